@@ -1,0 +1,10 @@
+# Sourced: configures (once) and builds the project incrementally.
+build_project() {
+  [ -f "$WINEPREFIX/.velquin-prefix-ready" ] || { echo "no Wine prefix: run scripts/setup first" >&2; return 1; }
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S "$root" -B "$BUILD_DIR" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+      -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine || return 1
+  fi
+  cmake --build "$BUILD_DIR" || return 1
+}

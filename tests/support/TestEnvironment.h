@@ -1,0 +1,42 @@
+// Start-up and helpers shared by the tests.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "System.h"
+
+void StartLibraryForTests();
+void StopLibraryForTests();
+
+// A fresh empty directory under the system's temporary folder, removed
+// with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::wstring& Path() const { return path_; }  // with a trailing backslash
+  std::wstring File(const std::wstring& name) const { return path_ + name; }
+  std::string AnsiPath() const;
+
+ private:
+  std::wstring path_;
+};
+
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+
+// Pumps the thread's messages for about ms milliseconds.
+void PumpMessages(DWORD ms);
+// Pumps messages until pred() holds or ms pass; returns pred().
+template <class P> bool PumpUntil(P pred, DWORD ms) {
+  DWORD end = GetTickCount() + ms;
+  while (!pred()) {
+    if (static_cast<LONG>(GetTickCount() - end) >= 0) return pred();
+    PumpMessages(10);
+  }
+  return true;
+}
