@@ -1,7 +1,11 @@
 # Third-party pieces built for the target outside the repository.
 
 # libjpeg (6b interface), built by scripts/setup from Debian's libjpeg-turbo source.
-set(JPEG_PREFIX "${CMAKE_BINARY_DIR}/deps/jpeg" CACHE PATH "libjpeg install prefix")
+set(jpeg_default "${CMAKE_BINARY_DIR}/deps/jpeg")
+if(NOT EXISTS "${jpeg_default}/lib/libjpeg.a" AND EXISTS "${CMAKE_SOURCE_DIR}/build/deps/jpeg/lib/libjpeg.a")
+  set(jpeg_default "${CMAKE_SOURCE_DIR}/build/deps/jpeg")  # a second build tree shares setup's build
+endif()
+set(JPEG_PREFIX "${jpeg_default}" CACHE PATH "libjpeg install prefix")
 if(NOT EXISTS "${JPEG_PREFIX}/lib/libjpeg.a")
   message(FATAL_ERROR "libjpeg not found under ${JPEG_PREFIX}: run scripts/setup")
 endif()
