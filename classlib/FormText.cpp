@@ -96,11 +96,20 @@ class Parser {
   }
 
   std::string ParseString() {
-    // 'text'#13#10'more': quoted parts and character codes joined.
+    // 'text'#13#10'more': parts written without blanks between them join;
+    // a "+" joins parts across blanks and lines.
     std::string r;
-    bool any = false;
+    bool first = true;
     for (;;) {
-      char c = Peek();
+      char c;
+      if (first) c = Peek();
+      else if (pos_ < s_.size() && (s_[pos_] == '\'' || s_[pos_] == '#')) c = s_[pos_];
+      else if (Peek() == '+') {
+        ++pos_;
+        c = Peek();
+        if (c != '\'' && c != '#') Fail("string expected after '+'");
+      } else break;
+      first = false;
       if (c == '\'') {
         ++pos_;
         for (;;) {
@@ -116,19 +125,14 @@ class Parser {
           }
           r += s_[pos_++];
         }
-      } else if (c == '#') {
+      } else {
         ++pos_;
         std::size_t b = pos_;
         while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
         if (b == pos_) Fail("character code expected");
         long code = std::strtol(s_.substr(b, pos_ - b).c_str(), nullptr, 10);
-        WideString w(1, static_cast<WideChar>(code));
-        r += UTF8Encode(w);
-      } else if (c == '+' && any) {
-        ++pos_;  // 'a' + 'b' across lines
-        continue;
-      } else break;
-      any = true;
+        r += UTF8Encode(WideString(1, static_cast<WideChar>(code)));
+      }
     }
     return r;
   }

@@ -87,7 +87,7 @@ void TReader::ReadProperties(TPersistent* instance, const std::vector<TFormPrope
     } catch (const EReadError&) {
       throw;
     } catch (const Exception& e) {
-      throw EReadError(WideFormat(L"Error reading %s.%s: %s", {path, p.name, e.Message()}));
+      throw EReadError(WideFormat(WIDE("Error reading %s.%s: %s"), {path, p.name, e.Message()}));
     }
   }
 }

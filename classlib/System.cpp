@@ -113,13 +113,9 @@ std::mutex& ClassRegistryLock() {
 }
 }  // namespace
 
-void RegisterClass(TClass cls) {
-  std::lock_guard guard(ClassRegistryLock());
-  ClassRegistry()[UpperCase(cls->ClassName())] = cls;
-}
-
 void RegisterClasses(std::initializer_list<TClass> classes) {
-  for (TClass c : classes) RegisterClass(c);
+  std::lock_guard guard(ClassRegistryLock());
+  for (TClass c : classes) ClassRegistry()[UpperCase(c->ClassName())] = c;
 }
 
 TClass GetClass(const AnsiString& name) {

@@ -266,7 +266,6 @@ template <class C> constexpr TObject* (*MetaFactoryOf())() {
 #define IMPLEMENT_CLASS(C) BEGIN_PUBLISHED(C) END_PUBLISHED
 
 // Registry of classes that can be made by name (form reading).
-void RegisterClass(TClass cls);
 void RegisterClasses(std::initializer_list<TClass> classes);
 TClass GetClass(const AnsiString& name);  // null when unknown
 

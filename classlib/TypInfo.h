@@ -191,7 +191,7 @@ template <class C> class TClassBuilder {
     p.Get = [](const TObject* o) -> TValue { return ToValue<T>(detail::Read(static_cast<const C*>(o), Get)); };
     if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
       p.Set = [](TObject* o, const TValue& v) { detail::Write(static_cast<C*>(o), Set, FromValue<T>(v)); };
-    if constexpr (std::is_same_v<decltype(Stored), TNotStored>) p.NeverStored = true;
+    if constexpr (std::is_same_v<std::remove_cv_t<decltype(Stored)>, TNotStored>) p.NeverStored = true;
     else if constexpr (!std::is_same_v<decltype(Stored), std::nullptr_t>)
       p.Stored = [](const TObject* o) -> bool { return detail::Read(static_cast<const C*>(o), Stored); };
     raw_.AddProperty(std::move(p));

@@ -15,9 +15,12 @@ start_display() {
     sleep 0.1
   done
   trap stop_display EXIT
-  # A persistent server with its own stdio: otherwise it inherits the
-  # test runner's output pipe and every test waits for it to go away.
+  # A persistent server and Wine's session processes (services, desktop)
+  # with stdio of their own: started by the first test instead, they
+  # would inherit the test runner's output pipe and keep it open.
   wineserver -p </dev/null >/dev/null 2>&1
+  wine wineboot </dev/null >/dev/null 2>&1
+  (wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
 }
 
 stop_display() {

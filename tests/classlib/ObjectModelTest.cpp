@@ -83,7 +83,7 @@ TEST(ObjectModel, VirtualCallsDuringCreateAndDestroyReachTheMostDerivedClass) {
 }
 
 TEST(ObjectModel, MetaclassNamesAncestryAndCreationByName) {
-  RegisterClass(TDerivedThing::StaticClass());
+  RegisterClasses({TDerivedThing::StaticClass()});
   TClass cls = GetClass("tderivedthing");
   ASSERT_EQ(cls, TDerivedThing::StaticClass());
   EXPECT_STREQ(cls->ClassName(), "TDerivedThing");

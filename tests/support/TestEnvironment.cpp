@@ -3,10 +3,11 @@
 #include <shellapi.h>
 
 #include "ClassesWin.h"
+#include "Startup.h"
 
-void StartLibraryForTests() { InitializeClassesWin(); }
+void StartLibraryForTests() { StartClassLibrary(); }
 
-void StopLibraryForTests() { FinalizeClassesWin(); }
+void StopLibraryForTests() { StopClassLibrary(); }
 
 TempDir::TempDir() {
   wchar_t base[MAX_PATH];

@@ -1,0 +1,24 @@
+#include "Startup.h"
+
+#include "ActnList.h"
+#include "ClassesWin.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+void StartClassLibrary() {
+  InitializeClassesWin();
+  InitializeGraphics();
+  InitializeControls();
+  InitializeForms();
+  InitializeStdCtrls();
+  InitializeExtCtrls();
+  InitializeActnList();
+}
+
+void StopClassLibrary() {
+  FinalizeForms();
+  FinalizeControls();
+  FinalizeGraphics();
+  FinalizeClassesWin();
+}

@@ -1,0 +1,120 @@
+// Threads, the hand-over to the main thread in every message loop, timers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+// Closes the message box of this process once it shows.
+void CloseMessageBoxWhenShown(std::atomic<bool>& closed) {
+  for (int i = 0; i < 500 && !closed; ++i) {
+    HWND box = FindWindowA("#32770", nullptr);
+    DWORD pid = 0;
+    if (box) GetWindowThreadProcessId(box, &pid);
+    if (box && pid == GetCurrentProcessId()) {
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      closed = true;
+      return;
+    }
+    Sleep(10);
+  }
+}
+
+class TCountingThread : public TThread {
+  DECLARE_CLASS(TCountingThread, TThread)
+ public:
+  std::atomic<int> syncedOnMain{0};
+  void Execute() override {
+    for (int i = 0; i < 3; ++i) Synchronize(MakeEvent<&TCountingThread::OnMain>(this));
+  }
+  void OnMain() {
+    if (GetCurrentThreadId() == MainThreadID) ++syncedOnMain;
+  }
+};
+IMPLEMENT_CLASS(TCountingThread)
+
+struct EndWatcher : TObject {
+  int ended = 0;
+  DWORD thread = 0;
+  void Ended(TObject*) {
+    ++ended;
+    thread = GetCurrentThreadId();
+  }
+};
+
+}  // namespace
+
+TEST(Threads, ForeignThreadHandOverRunsWhileTheMainThreadIsInAMessageBox) {
+  std::atomic<bool> ran{false}, closed{false};
+  DWORD ranOn = 0;
+  std::thread foreign([&] {
+    TThread::Synchronize([&] {
+      ranOn = GetCurrentThreadId();
+      ran = true;
+    });
+    CloseMessageBoxWhenShown(closed);
+  });
+  // The system's own modal loop: nothing of ours pumps here.
+  MessageBoxA(Application->Handle(), "waiting", "test", MB_OK);
+  foreign.join();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ranOn, MainThreadID);
+}
+
+TEST(Threads, WaitForKeepsHandOversRunningAndOnTerminateRunsOnTheMainThread) {
+  EndWatcher watcher;
+  TCountingThread* t = New<TCountingThread>(true);
+  t->OnTerminate = MakeEvent<&EndWatcher::Ended>(&watcher);
+  t->Start();
+  t->WaitFor();
+  EXPECT_EQ(t->syncedOnMain, 3);
+  EXPECT_EQ(watcher.ended, 1);
+  EXPECT_EQ(watcher.thread, MainThreadID);
+  Free(t);
+}
+
+TEST(Threads, AnExceptionInAHandOverIsRaisedInTheCallingThread) {
+  std::wstring message;
+  std::thread foreign([&] {
+    try {
+      TThread::Synchronize([] { throw EConvertError("from the main thread"); });
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+  });
+  EXPECT_TRUE(PumpUntil([&] { return !message.empty(); }, 3000));
+  foreign.join();
+  EXPECT_EQ(message, L"from the main thread");
+}
+
+TEST(Timers, TimerFiresInTheLoopAndInsideAMessageBox) {
+  struct Ticks : TObject {
+    int count = 0;
+    void Tick(TObject*) { ++count; }
+  } ticks;
+  TOwn<TTimer> timer = Make<TTimer>(nullptr);
+  timer->SetInterval(20);
+  timer->SetOnTimer(MakeEvent<&Ticks::Tick>(&ticks));
+  EXPECT_TRUE(PumpUntil([&] { return ticks.count >= 2; }, 2000));
+
+  int before = ticks.count;
+  std::atomic<bool> closed{false};
+  std::thread closer([&] {
+    Sleep(300);
+    CloseMessageBoxWhenShown(closed);
+  });
+  MessageBoxA(Application->Handle(), "ticking", "test", MB_OK);
+  closer.join();
+  EXPECT_GT(ticks.count, before + 3);
+
+  timer->SetEnabled(false);
+  PumpMessages(50);
+  int stopped = ticks.count;
+  PumpMessages(100);
+  EXPECT_EQ(ticks.count, stopped);
+}
