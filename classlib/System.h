@@ -2,6 +2,12 @@
 // method closures and small value types. Needs no Windows header.
 #pragma once
 
+#ifdef _WIN32
+// Not used here: included first so that the system headers' macros
+// (GetObject, TextOut...) rename members alike in every unit.
+#include <windows.h>
+#endif
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

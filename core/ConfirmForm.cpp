@@ -1,0 +1,5 @@
+#include "ConfirmForm.h"
+
+TfrmConfirm* frmConfirm = nullptr;
+
+IMPLEMENT_CLASS(TfrmConfirm)
