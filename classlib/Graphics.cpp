@@ -1281,16 +1281,17 @@ void TBitmapCanvas::CreateHandle() {
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) RaiseLastOSError();
   if (HBITMAP image = bitmap_->ImageHandle()) savedBitmap_ = SelectObject(dc, image);
+  memoryDC_ = dc;
   SetHandle(dc);
 }
 
 void TBitmapCanvas::FreeContext() {
-  if (!HandleAllocated()) return;
-  HDC dc = Handle();
+  if (!memoryDC_) return;
   SetHandle(nullptr);
-  if (savedBitmap_) SelectObject(dc, savedBitmap_);
+  if (savedBitmap_) SelectObject(memoryDC_, savedBitmap_);
   savedBitmap_ = nullptr;
-  DeleteDC(dc);
+  DeleteDC(memoryDC_);
+  memoryDC_ = nullptr;
 }
 
 // ---- icons ----

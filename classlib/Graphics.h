@@ -377,7 +377,8 @@ class TGraphic : public TPersistent {
   // 8-bit file names; EFOpenError / EFCreateError.
   void LoadFromFile(const AnsiString& fileName);
   void SaveToFile(const AnsiString& fileName);
-  // Streams "Data" in form descriptions: the graphic's file image.
+  // Streams "Data" in form descriptions (a glyph, an icon): the graphic's
+  // file image (BMP, ICO, JPEG) as LoadFromStream reads it.
   void DefineProperties(TFiler& filer) override;
 
   TNotifyEvent OnChange;
@@ -490,6 +491,7 @@ class TBitmapCanvas : public TCanvas {
 
  private:
   TBitmap* bitmap_ = nullptr;
+  HDC memoryDC_ = nullptr;
   HGDIOBJ savedBitmap_ = nullptr;
 };
 
