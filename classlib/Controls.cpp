@@ -920,11 +920,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KILLFOCUS: return WMKillFocus(m);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
-      if (!DoKeyDown(m)) TControl::Dispatch(m);
+      if (!DoKey(m, true)) TControl::Dispatch(m);
       return;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      if (!DoKeyUp(m)) TControl::Dispatch(m);
+      if (!DoKey(m, false)) TControl::Dispatch(m);
       return;
     case WM_CHAR: return WMChar(m);
     case CN_KEYDOWN:
@@ -1484,22 +1484,13 @@ void TWinControl::KeyPress(char& key) {
   if (OnKeyPress) OnKeyPress(this, key);
 }
 
-bool TWinControl::DoKeyDown(TMessage& m) {
+bool TWinControl::DoKey(TMessage& m, bool down) {
   TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyDown(m)) return true;
+  if (form && form != this && form->KeyPreview() && form->DoKey(m, down)) return true;
   if (controlStyle_.Contains(csNoStdEvents)) return false;
   Word key = static_cast<Word>(m.WParam);
-  KeyDown(key, KeyDataToShiftState(m.LParam));
-  m.WParam = (m.WParam & ~WPARAM(0xFFFF)) | key;
-  return key == 0;
-}
-
-bool TWinControl::DoKeyUp(TMessage& m) {
-  TCustomForm* form = GetParentForm(this);
-  if (form && form != this && form->KeyPreview() && form->DoKeyUp(m)) return true;
-  if (controlStyle_.Contains(csNoStdEvents)) return false;
-  Word key = static_cast<Word>(m.WParam);
-  KeyUp(key, KeyDataToShiftState(m.LParam));
+  if (down) KeyDown(key, KeyDataToShiftState(m.LParam));
+  else KeyUp(key, KeyDataToShiftState(m.LParam));
   m.WParam = (m.WParam & ~WPARAM(0xFFFF)) | key;
   return key == 0;
 }
@@ -1566,6 +1557,23 @@ TClass TWinControl::GetActionLinkClass() const { return TWinControlActionLink::S
 
 // ---- TGraphicControl, TCustomControl, TControlCanvas ----
 
+namespace {
+// Paints on a canvas bound to a device context for the duration.
+template <class F> void PaintOn(TCanvas* canvas, HDC dc, F paint) {
+  canvas->Lock();
+  canvas->SetHandle(dc);
+  try {
+    paint();
+  } catch (...) {
+    canvas->SetHandle(nullptr);
+    canvas->Unlock();
+    throw;
+  }
+  canvas->SetHandle(nullptr);
+  canvas->Unlock();
+}
+}  // namespace
+
 IMPLEMENT_CLASS(TGraphicControl)
 
 void TGraphicControl::Create(TComponent* owner) {
@@ -1582,17 +1590,7 @@ void TGraphicControl::Destroy() {
 
 void TGraphicControl::Dispatch(TMessage& m) {
   if (m.Msg == WM_PAINT && m.WParam) {
-    canvas_->Lock();
-    canvas_->SetHandle(reinterpret_cast<HDC>(m.WParam));
-    try {
-      Paint();
-    } catch (...) {
-      canvas_->SetHandle(nullptr);
-      canvas_->Unlock();
-      throw;
-    }
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
+    PaintOn(canvas_, reinterpret_cast<HDC>(m.WParam), [this] { Paint(); });
     return;
   }
   TControl::Dispatch(m);
@@ -1627,17 +1625,7 @@ void TCustomControl::Dispatch(TMessage& m) {
 }
 
 void TCustomControl::PaintWindow(HDC dc) {
-  canvas_->Lock();
-  canvas_->SetHandle(dc);
-  try {
-    Paint();
-  } catch (...) {
-    canvas_->SetHandle(nullptr);
-    canvas_->Unlock();
-    throw;
-  }
-  canvas_->SetHandle(nullptr);
-  canvas_->Unlock();
+  PaintOn(canvas_, dc, [this] { Paint(); });
 }
 
 IMPLEMENT_CLASS(TControlCanvas)

@@ -411,8 +411,7 @@ class TWinControl : public TControl {
   virtual void KeyDown(Word& key, TShiftState shift);
   virtual void KeyUp(Word& key, TShiftState shift);
   virtual void KeyPress(char& key);
-  bool DoKeyDown(TMessage& m);
-  bool DoKeyUp(TMessage& m);
+  bool DoKey(TMessage& m, bool down);
   bool DoKeyPress(TMessage& m);
   virtual void PaintWindow(HDC dc);
   void PaintHandler(TMessage& m);
