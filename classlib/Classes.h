@@ -318,7 +318,7 @@ template <class S> class TStringsT : public TPersistent {
   virtual int CompareStrings(const S& a, const S& b) const;
   virtual int Add(const S& s);
   virtual int AddObject(const S& s, TObject* obj);
-  void Append(const S& s) { Add(s); }
+  virtual void Append(const S& s) { Add(s); }
   virtual void AddStrings(const TStringsT& strings);
   virtual void Clear() = 0;
   virtual void Delete(int index) = 0;

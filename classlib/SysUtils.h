@@ -190,6 +190,14 @@ AnsiString FormatDateTime(const AnsiString& format, TDateTime d);
 AnsiString DateToStr(TDateTime d);   // system short date format; system
 AnsiString TimeToStr(TDateTime d);   // system long time format; system
 TDateTime StrToDate(const AnsiString& s);  // "yyyy-mm-dd" or the system short date; EConvertError
+// The short date, and the long time unless it is midnight; system.
+AnsiString DateTimeToStr(TDateTime d);
+// Hours and minutes, optional seconds, then optionally the system's AM or
+// PM designator; EConvertError "'%s' is not a valid time"; system.
+TDateTime StrToTime(const AnsiString& s);
+// A date, or a date, a blank and a time, or a time alone; EConvertError
+// "'%s' is not a valid date and time"; system.
+TDateTime StrToDateTime(const AnsiString& s);
 
 // ---- 8-bit file names and files ----
 

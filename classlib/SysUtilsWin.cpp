@@ -1,6 +1,8 @@
 // The system-bound routines of SysUtils.h.
 #include <windows.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "SysUtils.h"
@@ -141,6 +143,60 @@ TDateTime StrToDate(const AnsiString& s) {
     }
   }
   throw EConvertError(Format("'%s' is not a valid date", {s}));
+}
+
+AnsiString DateTimeToStr(TDateTime d) {
+  const AnsiString date = DateToStr(d);
+  return d == std::trunc(d) ? date : date + " " + TimeToStr(d);
+}
+
+namespace {
+// The locale's AM or PM designator (8-bit).
+AnsiString TimeDesignator(LCTYPE type) {
+  char buf[16];
+  const int n = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buf, sizeof buf);
+  return n > 0 ? AnsiString(buf, n - 1) : AnsiString();
+}
+}  // namespace
+
+TDateTime StrToTime(const AnsiString& s) {
+  const AnsiString t = Trim(s);
+  unsigned parts[3] = {0, 0, 0};
+  int count = 0;
+  std::size_t i = 0;
+  while (count < 3 && i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
+    unsigned v = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && v < 1000) v = v * 10 + (t[i++] - '0');
+    parts[count++] = v;
+    if (count < 3 && i < t.size() && t[i] == ':') ++i;
+    else break;
+  }
+  unsigned hour = parts[0];
+  const AnsiString designator = Trim(t.substr(i));
+  bool valid = count >= 2 && parts[1] < 60 && parts[2] < 60;
+  if (!designator.empty()) {
+    const bool am = SameText(designator, "AM") || SameText(designator, TimeDesignator(LOCALE_S1159));
+    const bool pm = SameText(designator, "PM") || SameText(designator, TimeDesignator(LOCALE_S2359));
+    valid = valid && (am || pm) && hour >= 1 && hour <= 12;
+    hour = hour % 12 + (pm ? 12 : 0);
+  }
+  if (!valid || hour > 23) throw EConvertError(Format("'%s' is not a valid time", {s}));
+  return EncodeTime(static_cast<Word>(hour), static_cast<Word>(parts[1]), static_cast<Word>(parts[2]), 0);
+}
+
+TDateTime StrToDateTime(const AnsiString& s) {
+  const AnsiString t = Trim(s);
+  const std::size_t blank = t.find(' ');
+  try {
+    // A first word with ":" is a time, not a date.
+    if (t.substr(0, blank).find(':') != AnsiString::npos) return StrToTime(t);
+    const TDateTime date = StrToDate(t.substr(0, blank));
+    if (blank == AnsiString::npos) return date;
+    const TDateTime time = StrToTime(t.substr(blank + 1));
+    return date < 0 ? date - time : date + time;
+  } catch (const EConvertError&) {
+    throw EConvertError(Format("'%s' is not a valid date and time", {s}));
+  }
 }
 
 // ---- files and the command line ----

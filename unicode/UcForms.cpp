@@ -1,5 +1,7 @@
 #include "UcForms.h"
 
+#include "UcPropertyFilers.h"
+
 TUcApplication* UnicodeApplication = nullptr;
 
 namespace {
@@ -17,7 +19,10 @@ END_PUBLISHED
 
 void TUcForm::Create(TComponent* owner) { CreateFromResources(owner, TUcForm::StaticClass()); }
 
-void TUcForm::DefineProperties(TFiler& filer) { TForm::DefineProperties(filer); }
+void TUcForm::DefineProperties(TFiler& filer) {
+  TForm::DefineProperties(filer);
+  DefineWideProperties(filer, this);
+}
 
 void TUcForm::CreateWindowHandle(const TCreateParams& params) {
   if (!IsUnicodePlatform) return TForm::CreateWindowHandle(params);

@@ -1,5 +1,6 @@
 #include "UcIniFiles.h"
 
+#include <cwchar>
 #include <vector>
 
 IMPLEMENT_CLASS(TUcCustomIniFile)
@@ -162,10 +163,11 @@ void TUcIniFile::ReadNames(const wchar_t* section, std::size_t size, TUcStrings&
     const DWORD n = GetPrivateProfileStringW(section, nullptr, nullptr, buffer.data(), static_cast<DWORD>(size),
                                              FileName().c_str());
     if (n == 0) return;
-    for (const wchar_t* p = buffer.data(); p < buffer.data() + size && *p;) {
-      const WideString name(p);
-      strings.Add(name);
-      p += name.size() + 1;
+    const wchar_t* const end = buffer.data() + size;
+    for (const wchar_t* p = buffer.data(); p < end && *p;) {
+      const std::size_t length = wcsnlen(p, static_cast<std::size_t>(end - p));
+      strings.Add(WideString(p, length));
+      p += length + 1;
     }
   });
 }
