@@ -109,6 +109,15 @@ class EOSError : public Exception {
   Cardinal ErrorCode;
 };
 
+// A failed COM call: its HRESULT with the object's error text, or the
+// system's text for the code.
+class EOleSysError : public EOleError {
+ public:
+  EOleSysError(const WideString& message, Integer code) : EOleError(message), ErrorCode(code) {}
+  const char* ClassName() const override { return "EOleSysError"; }
+  Integer ErrorCode;
+};
+
 [[noreturn]] void RaiseLastOSError();                 // system
 [[noreturn]] void RaiseLastOSError(Cardinal code);    // system
 WideString SysErrorMessage(Cardinal code);            // system

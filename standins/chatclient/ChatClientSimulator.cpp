@@ -1,0 +1,459 @@
+#include "ChatClientSimulator.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace {
+
+constexpr UINT kEventTimeoutMs = 5000;
+
+constexpr wchar_t kMainClass[] = L"tSkMainForm.UnicodeClass";
+constexpr wchar_t kMainPlainClass[] = L"tSkMainForm";
+constexpr wchar_t kConversationClass[] = L"TConversationForm.UnicodeClass";
+constexpr wchar_t kConversationPlainClass[] = L"TConversationForm";
+constexpr wchar_t kMultiChatClass[] = L"TskMultiChatForm.UnicodeClass";
+constexpr wchar_t kMultiChatPlainClass[] = L"TskMultiChatForm";
+constexpr wchar_t kContentClass[] = L"TChatContentControl";
+constexpr wchar_t kMeClass[] = L"TMeControl";
+constexpr wchar_t kEntryClass[] = L"TChatEntryControl";
+
+// Window sizes: a conversation window, the main window, and the main
+// window's list column left of a docked conversation. Top-level
+// conversations open right of the main window: under Wine without a
+// window manager a top-level window lying wholly inside an older one of
+// the process is never painted.
+constexpr int kConversationWidth = 520, kConversationHeight = 620;
+constexpr int kMainWidth = 700, kMainHeight = 600, kListWidth = 180;
+constexpr int kConversationLeft = 720, kConversationTop = 40;
+
+const DWORD kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+const DWORD kDockedStyle = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+
+HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = L"";
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool IsConversationClass(const std::wstring& c) {
+  return c == kConversationClass || c == kConversationPlainClass || c == kMultiChatClass || c == kMultiChatPlainClass;
+}
+
+[[noreturn]] void Fail(const std::wstring& text, HRESULT code = E_FAIL) { throw ChatClientError(code, text); }
+
+// Lays the chat controls out in the conversation window's client area:
+// the message area on top, the own-status bar below it, the typing area
+// at the bottom.
+void LayOut(HWND conversation) {
+  RECT c;
+  GetClientRect(conversation, &c);
+  const int w = c.right, h = c.bottom;
+  for (HWND child = GetWindow(conversation, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const std::wstring cls = ClassOf(child);
+    if (cls == kContentClass) MoveWindow(child, 10, 50, w - 20, h - 220, TRUE);
+    else if (cls == kMeClass) MoveWindow(child, 10, h - 170, w - 20, 40, TRUE);
+    else if (cls == kEntryClass) MoveWindow(child, 10, h - 120, w - 20, 110, TRUE);
+  }
+}
+
+// The client: its windows and the state behind the automation object.
+// Lives on the simulator thread; every request runs there.
+class Client {
+ public:
+  Client();
+  ~Client();
+  HWND Control() const { return control_; }
+
+ private:
+  static LRESULT CALLBACK ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ConversationProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK MainProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  static void RegisterClasses();
+
+  ChatFields Execute(HWND sender, const ChatFields& request);
+  ChatFields Automation(const std::wstring& command, const ChatFields& request);
+  void Fire(const ChatFields& event);
+  const ChatInfo& FindChat(const std::wstring& name) const;
+  void CheckClient() const {
+    if (!clientError_.empty()) Fail(clientError_);
+  }
+
+  HWND SetMainWindow(bool present, bool plainClass);
+  HWND Open(const ConversationSpec& spec);
+  HWND Conversation(const ChatFields& request) const;  // a conversation window of this client
+  void Dock(HWND window, bool docked);
+  void CloseAll();
+
+  HWND control_ = nullptr;
+  HWND main_ = nullptr;
+  int opened_ = 0;
+  bool quitting_ = false;
+
+  std::wstring version_ = L"4.2.0.169";
+  bool running_ = true;
+  std::wstring attachError_, clientError_, sendError_;
+  std::vector<ChatInfo> chats_;
+  std::vector<ChatUser> friends_;
+  std::vector<std::wstring> calls_;
+  std::vector<SentMessage> sent_;
+  std::vector<HWND> listeners_;  // channel windows of automation objects
+};
+
+void Client::RegisterClasses() {
+  auto add = [](const wchar_t* name, WNDPROC proc, int brush) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = ThisModule();
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(brush + 1));
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);  // a second simulator of the process finds them registered
+  };
+  add(kChatClientControlClass, &Client::ControlProc, COLOR_WINDOW);
+  add(kMainClass, &Client::MainProc, COLOR_APPWORKSPACE);
+  add(kMainPlainClass, &Client::MainProc, COLOR_APPWORKSPACE);
+  for (const wchar_t* c : {kConversationClass, kConversationPlainClass, kMultiChatClass, kMultiChatPlainClass})
+    add(c, &Client::ConversationProc, COLOR_BTNFACE);
+  add(kContentClass, &DefWindowProcW, COLOR_WINDOW);
+  add(kMeClass, &DefWindowProcW, COLOR_BTNFACE);
+  add(kEntryClass, &DefWindowProcW, COLOR_WINDOW);
+}
+
+Client::Client() {
+  RegisterClasses();
+  control_ = CreateWindowExW(0, kChatClientControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+  if (!control_) Fail(L"Cannot create the chat client's control window");
+  SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetMainWindow(true, false);
+}
+
+Client::~Client() {
+  CloseAll();
+  DestroyWindow(control_);
+}
+
+void Client::CloseAll() {
+  if (main_) DestroyWindow(std::exchange(main_, nullptr));
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM) -> BOOL __attribute__((stdcall)) {
+        if (IsConversationClass(ClassOf(w))) DestroyWindow(w);
+        return TRUE;
+      },
+      0);
+}
+
+LRESULT CALLBACK Client::ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<Client*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (msg != WM_COPYDATA || !self) return DefWindowProcW(window, msg, wParam, lParam);
+  const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+  if (data.dwData != kChatRequest) return FALSE;
+  const auto sender = reinterpret_cast<HWND>(wParam);
+  ChatFields reply{L"ok"};
+  try {
+    const ChatFields result = self->Execute(sender, ReadFields(data));
+    reply.insert(reply.end(), result.begin(), result.end());
+  } catch (const ChatClientError& e) {
+    reply = {L"error", Number(e.Code), e.Text};
+  } catch (...) {
+    reply = {L"error", Number(E_UNEXPECTED), L"Unexpected failure in the chat client"};
+  }
+  SendFields(sender, window, kChatReply, reply, kEventTimeoutMs);
+  if (self->quitting_) {
+    // While the requester waits, so that its windows inside ours go too.
+    self->CloseAll();
+    PostQuitMessage(0);
+  }
+  return TRUE;
+}
+
+LRESULT CALLBACK Client::ConversationProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_SIZE) LayOut(window);
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Client::MainProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    // The user ends the client.
+    if (auto* self = reinterpret_cast<Client*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      self->CloseAll();
+      PostQuitMessage(0);
+      return 0;
+    }
+  }
+  if (msg == WM_SIZE)
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (IsConversationClass(ClassOf(child))) MoveWindow(child, kListWidth, 0, LOWORD(lParam) - kListWidth, HIWORD(lParam), TRUE);
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+const ChatInfo& Client::FindChat(const std::wstring& name) const {
+  auto it = std::find_if(chats_.begin(), chats_.end(), [&](const ChatInfo& c) { return c.Name == name; });
+  if (it == chats_.end()) Fail(L"No such chat: " + name, E_INVALIDARG);
+  return *it;
+}
+
+void Client::Fire(const ChatFields& event) {
+  std::erase_if(listeners_, [&](HWND l) { return !SendFields(l, control_, kChatEvent, event, kEventTimeoutMs) && !IsWindow(l); });
+}
+
+ChatFields Client::Execute(HWND sender, const ChatFields& request) {
+  if (request.empty()) Fail(L"Empty request", E_INVALIDARG);
+  const std::wstring& command = request[0];
+
+  // The automation object's commands; its channel window gets the events.
+  static const wchar_t* const automation[] = {L"hello", L"attach", L"version", L"client",  L"isrunning", L"start",
+                                              L"focus", L"chats",  L"chat",    L"friends", L"send",      L"chatsend"};
+  if (std::find(std::begin(automation), std::end(automation), command) != std::end(automation)) {
+    if (std::find(listeners_.begin(), listeners_.end(), sender) == listeners_.end()) listeners_.push_back(sender);
+    return Automation(command, request);
+  }
+  if (command == L"bye") {
+    std::erase(listeners_, sender);
+    return {};
+  }
+
+  // The tests' control.
+  if (command == L"set-version") {
+    version_ = request.at(1);
+  } else if (command == L"set-chats") {
+    chats_.clear();
+    for (std::size_t at = 1; at < request.size();) chats_.push_back(ReadChat(request, at));
+  } else if (command == L"set-friends") {
+    friends_.clear();
+    for (std::size_t at = 1; at < request.size();) friends_.push_back(ReadUser(request, at));
+  } else if (command == L"set-running") {
+    running_ = ReadNumber(request, 1) != 0;
+  } else if (command == L"set-failure") {
+    std::wstring* texts[] = {&attachError_, &clientError_, &sendError_};
+    const long which = ReadNumber(request, 1);
+    if (which < 0 || which > 2) Fail(L"No such call", E_INVALIDARG);
+    *texts[which] = request.at(2);
+  } else if (command == L"calls") {
+    return calls_;
+  } else if (command == L"sent") {
+    ChatFields r;
+    for (const SentMessage& m : sent_) r.insert(r.end(), {m.IntoChat ? L"chat" : L"user", m.Target, m.Text});
+    return r;
+  } else if (command == L"fire-attach") {
+    Fire({L"attach", Number(ReadNumber(request, 1))});
+  } else if (command == L"fire-message") {
+    Fire({L"message", request.at(1), request.at(2), Number(ReadNumber(request, 3))});
+  } else if (command == L"main-window") {
+    return {WindowText(main_)};
+  } else if (command == L"set-main-window") {
+    return {WindowText(SetMainWindow(ReadNumber(request, 1) != 0, ReadNumber(request, 2) != 0))};
+  } else if (command == L"open") {
+    ConversationSpec spec;
+    const long kind = ReadNumber(request, 1);
+    if (kind < 0 || kind > 2) Fail(L"No such conversation kind", E_INVALIDARG);
+    spec.Kind = static_cast<ConversationKind>(kind);
+    spec.Title = request.at(2);
+    spec.Content = ReadNumber(request, 3) != 0;
+    spec.Me = ReadNumber(request, 4) != 0;
+    spec.Entry = ReadNumber(request, 5) != 0;
+    spec.Visible = ReadNumber(request, 6) != 0;
+    spec.PlainClass = ReadNumber(request, 7) != 0;
+    return {WindowText(Open(spec))};
+  } else if (command == L"close") {
+    DestroyWindow(Conversation(request));
+  } else if (command == L"rename") {
+    SetWindowTextW(Conversation(request), request.at(2).c_str());
+  } else if (command == L"show") {
+    ShowWindow(Conversation(request), ReadNumber(request, 2) ? SW_SHOWNOACTIVATE : SW_HIDE);
+  } else if (command == L"dock") {
+    Dock(Conversation(request), ReadNumber(request, 2) != 0);
+  } else if (command == L"quit") {
+    quitting_ = true;
+  } else {
+    Fail(L"Unknown request: " + command, E_INVALIDARG);
+  }
+  return {};
+}
+
+ChatFields Client::Automation(const std::wstring& command, const ChatFields& request) {
+  if (command == L"attach") {
+    const bool wait = ReadNumber(request, 2) != 0;
+    calls_.push_back(L"attach " + request.at(1) + L" " + request.at(2));
+    // Without waiting the outcome would only be reported by events.
+    if (wait && !running_) Fail(L"The chat client is not running");
+    if (wait && !attachError_.empty()) Fail(attachError_);
+  } else if (command == L"version") {
+    return {version_};
+  } else if (command == L"client") {
+    CheckClient();
+  } else if (command == L"isrunning") {
+    CheckClient();
+    return {Number(running_)};
+  } else if (command == L"start") {
+    CheckClient();
+    calls_.push_back(L"start " + request.at(1) + L" " + request.at(2));
+    running_ = true;
+  } else if (command == L"focus") {
+    CheckClient();
+    calls_.push_back(L"focus");
+    if (main_) SetWindowPos(main_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else if (command == L"chats") {
+    ChatFields names;
+    for (const ChatInfo& c : chats_) names.push_back(c.Name);
+    return names;
+  } else if (command == L"chat") {
+    ChatFields r;
+    AppendChat(r, FindChat(request.at(1)));
+    return r;
+  } else if (command == L"friends") {
+    ChatFields r;
+    for (const ChatUser& u : friends_) AppendUser(r, u);
+    return r;
+  } else if (command == L"send") {
+    const std::wstring& handle = request.at(1);
+    if (!sendError_.empty()) Fail(sendError_);
+    if (handle.empty()) Fail(L"Invalid user handle", E_INVALIDARG);
+    sent_.push_back({false, handle, request.at(2)});
+    // The message lands in the dialog with that user, when there is one.
+    auto dialog = std::find_if(chats_.begin(), chats_.end(), [&](const ChatInfo& c) { return c.DialogPartner == handle; });
+    return {dialog == chats_.end() ? std::wstring() : dialog->Name};
+  } else if (command == L"chatsend") {
+    const ChatInfo& chat = FindChat(request.at(1));
+    if (!sendError_.empty()) Fail(sendError_);
+    sent_.push_back({true, chat.Name, request.at(2)});
+  }
+  return {};
+}
+
+HWND Client::SetMainWindow(bool present, bool plainClass) {
+  if (main_) DestroyWindow(std::exchange(main_, nullptr));
+  if (!present) return nullptr;
+  main_ = CreateWindowExW(0, plainClass ? kMainPlainClass : kMainClass, L"ChatClient", kTopLevelStyle, 10, 10, kMainWidth,
+                          kMainHeight, nullptr, nullptr, ThisModule(), nullptr);
+  if (!main_) Fail(L"Cannot create the main window");
+  SetWindowLongPtrW(main_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  ShowWindow(main_, SW_SHOWNOACTIVATE);
+  return main_;
+}
+
+HWND Client::Open(const ConversationSpec& spec) {
+  const wchar_t* cls = spec.Kind == ConversationKind::MultiChat
+                           ? (spec.PlainClass ? kMultiChatPlainClass : kMultiChatClass)
+                           : (spec.PlainClass ? kConversationPlainClass : kConversationClass);
+  HWND w;
+  if (spec.Kind == ConversationKind::Docked) {
+    if (!main_) Fail(L"The client has no main window");
+    RECT m;
+    GetClientRect(main_, &m);
+    w = CreateWindowExW(0, cls, spec.Title.c_str(), kDockedStyle, kListWidth, 0, m.right - kListWidth, m.bottom, main_,
+                        nullptr, ThisModule(), nullptr);
+  } else {
+    const int step = 20 * (opened_ % 3);
+    w = CreateWindowExW(0, cls, spec.Title.c_str(), kTopLevelStyle, kConversationLeft + step, kConversationTop + step,
+                        kConversationWidth, kConversationHeight, nullptr, nullptr, ThisModule(), nullptr);
+  }
+  if (!w) Fail(L"Cannot create the conversation window");
+  ++opened_;
+  auto control = [&](bool wanted, const wchar_t* name, DWORD border) {
+    if (wanted) CreateWindowExW(0, name, L"", WS_CHILD | WS_VISIBLE | border, 0, 0, 0, 0, w, nullptr, ThisModule(), nullptr);
+  };
+  control(spec.Content, kContentClass, WS_BORDER);
+  control(spec.Me, kMeClass, 0);
+  control(spec.Entry, kEntryClass, WS_BORDER);
+  LayOut(w);
+  if (spec.Visible) ShowWindow(w, SW_SHOWNOACTIVATE);
+  return w;
+}
+
+HWND Client::Conversation(const ChatFields& request) const {
+  HWND w = ReadWindow(request, 1);
+  if (!IsWindow(w) || GetWindowThreadProcessId(w, nullptr) != GetCurrentThreadId() || !IsConversationClass(ClassOf(w)))
+    Fail(L"No such conversation window", E_INVALIDARG);
+  return w;
+}
+
+void Client::Dock(HWND window, bool docked) {
+  const std::wstring cls = ClassOf(window);
+  if (cls != kConversationClass && cls != kConversationPlainClass) Fail(L"Only conversation windows dock", E_INVALIDARG);
+  const DWORD visible = GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE;
+  if (docked) {
+    if (!main_) Fail(L"The client has no main window");
+    SetWindowLongW(window, GWL_STYLE, kDockedStyle | visible);
+    SetParent(window, main_);
+    RECT m;
+    GetClientRect(main_, &m);
+    SetWindowPos(window, HWND_TOP, kListWidth, 0, m.right - kListWidth, m.bottom, SWP_FRAMECHANGED | SWP_NOACTIVATE);
+  } else {
+    SetParent(window, nullptr);
+    SetWindowLongW(window, GWL_STYLE, kTopLevelStyle | visible);
+    SetWindowPos(window, HWND_TOP, kConversationLeft, kConversationTop, kConversationWidth, kConversationHeight,
+                 SWP_FRAMECHANGED | SWP_NOACTIVATE);
+  }
+}
+
+}  // namespace
+
+ChatClientSimulator::ChatClientSimulator(const std::function<void(ChatClientControl&)>& setup) {
+  HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ended_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  thread_ = std::thread([this, ready] { Run(ready); });
+  WaitForSingleObject(ready, INFINITE);
+  CloseHandle(ready);
+  if (!window_) {
+    thread_.join();
+    CloseHandle(ended_);
+    throw ChatClientError(E_FAIL, L"The chat client simulator did not start");
+  }
+  control_.emplace(window_);
+  try {
+    if (setup) setup(*control_);
+  } catch (...) {
+    End();
+    throw;
+  }
+  SetWindowTextW(window_, kChatClientReady);
+}
+
+ChatClientSimulator::~ChatClientSimulator() { End(); }
+
+void ChatClientSimulator::End() {
+  if (thread_.joinable()) {
+    try {
+      if (IsWindow(window_)) control_->Quit();
+    } catch (const ChatClientError&) {
+      // Ended meanwhile.
+    }
+    Wait();
+  }
+  CloseHandle(ended_);
+}
+
+void ChatClientSimulator::Wait() {
+  if (!thread_.joinable()) return;
+  while (MsgWaitForMultipleObjects(1, &ended_, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  thread_.join();
+}
+
+void ChatClientSimulator::Run(HANDLE ready) {
+  try {
+    Client client;
+    window_ = client.Control();
+    SetEvent(ready);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  } catch (const ChatClientError&) {
+    SetEvent(ready);  // the constructor sees no window
+  }
+  SetEvent(ended_);
+}
