@@ -1,24 +1,40 @@
 #include "VelquinStartup.h"
 
+#include <ole2.h>
+
 #include "ConfirmForm.h"
+#include "EngineBinding.h"
+#include "HotKeyManager.h"
 #include "Jpeg.h"
 #include "MainWindow.h"
 #include "RunOnceOnly.h"
+#include "SkinData.h"
+#include "SkinDraw.h"
+#include "SkypeControl.h"
 #include "Startup.h"
 #include "UcStartup.h"
 
 void StartVelquinUnits() {
   StartClassLibrary();  // the application object and its window
+  OleInitialize(nullptr);  // the automation control lives on the main thread
   OpenInstanceMapping();
+  LoadEngineLibrary();
   StartUnicodeLibrary();  // the Unicode application object and its message hook
-  InitializeJpeg();       // the banner picture
-  RegisterClasses({TfrmSkype_Main::StaticClass(), TfrmConfirm::StaticClass()});
+  InitializeSkinDraw();
+  InitializeSkinData();
+  InitializeHotKeyManager();
+  InitializeJpeg();  // the banner picture
+  RegisterClasses({TfrmSkype_Main::StaticClass(), TfrmConfirm::StaticClass(), TSkype::StaticClass()});
 }
 
 void StopVelquinUnits() {
-  Application->DestroyComponents();
+  Application->DestroyComponents();  // the forms, newest first
+  FinalizeHotKeyManager();
   FinalizeJpeg();
+  FinalizeSkinDraw();
   StopUnicodeLibrary();
+  FreeEngineLibrary();
   CloseInstanceMapping();
+  OleUninitialize();
   StopClassLibrary();  // the application object last
 }
