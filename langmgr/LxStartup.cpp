@@ -1,0 +1,13 @@
+#include "LxStartup.h"
+
+#include "LxLangManager.h"
+
+void StartLanguageManager() {
+  RegisterClasses({TLxHashLangFileStorage::StaticClass(), TLxLangManager::StaticClass(),
+                   TLxLangTranslator::StaticClass()});
+}
+
+void StopLanguageManager() {
+  FreeLanguageManagers();
+  FreeGlobalLanguages();
+}
