@@ -6,6 +6,7 @@
 #include "EngineBinding.h"
 #include "HotKeyManager.h"
 #include "Jpeg.h"
+#include "LxStartup.h"
 #include "MainWindow.h"
 #include "RunOnceOnly.h"
 #include "SkinData.h"
@@ -20,6 +21,7 @@ void StartVelquinUnits() {
   OpenInstanceMapping();
   LoadEngineLibrary();
   StartUnicodeLibrary();  // the Unicode application object and its message hook
+  StartLanguageManager();
   InitializeSkinDraw();
   InitializeSkinData();
   InitializeHotKeyManager();
@@ -33,6 +35,7 @@ void StopVelquinUnits() {
   FinalizeJpeg();
   FinalizeSkinDraw();
   StopUnicodeLibrary();
+  StopLanguageManager();
   FreeEngineLibrary();
   CloseInstanceMapping();
   OleUninitialize();
