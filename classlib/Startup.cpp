@@ -2,6 +2,7 @@
 
 #include "ActnList.h"
 #include "ClassesWin.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
@@ -14,6 +15,7 @@ void StartClassLibrary() {
   InitializeStdCtrls();
   InitializeExtCtrls();
   InitializeActnList();
+  InitializeDialogs();
 }
 
 void StopClassLibrary() {

@@ -1,6 +1,7 @@
 #include "UcStartup.h"
 
 #include "UcActnList.h"
+#include "UcDialogs.h"
 #include "UcForms.h"
 
 void StartUnicodeLibrary() {
@@ -8,6 +9,7 @@ void StartUnicodeLibrary() {
   InitializeUcControls();
   InitializeUcActnList();
   InitializeUcForms();
+  InitializeUcDialogs();
 }
 
 void StopUnicodeLibrary() {
