@@ -7,6 +7,7 @@
 
 #include "ActnList.h"
 #include "Forms.h"
+#include "Menus.h"
 
 // ---- cursors ----
 
@@ -178,6 +179,7 @@ BEGIN_PUBLISHED(TControl)
   PUBLISH(ParentFont, &TControl::parentFont_, &TControl::SetParentFont)
   PUBLISH_STORED(ShowHint, &TControl::showHint_, &TControl::SetShowHint, &TControl::IsShowHintStored)
   PUBLISH(ParentShowHint, &TControl::parentShowHint_, &TControl::SetParentShowHint)
+  PUBLISH(PopupMenu, &TControl::popupMenu_, &TControl::SetPopupMenu)
   PUBLISH(OnClick, &TControl::OnClick, &TControl::OnClick)
   PUBLISH(OnDblClick, &TControl::OnDblClick, &TControl::OnDblClick)
   PUBLISH(OnMouseDown, &TControl::OnMouseDown, &TControl::OnMouseDown)
@@ -278,6 +280,7 @@ void TControl::Dispatch(TMessage& m) {
     case CM_MOUSELEAVE:
       if (OnMouseLeave) OnMouseLeave(this);
       return;
+    case WM_CONTEXTMENU: return WMContextMenu(m);
     case CM_VISIBLECHANGED:
       if (!Is<TWinControl>(this)) Invalidate();
       return;
@@ -545,6 +548,31 @@ void TControl::SetCursor(TCursor c) {
 void TControl::SetPopupMenu(TPopupMenu* m) {
   popupMenu_ = m;
   if (auto* c = reinterpret_cast<TComponent*>(m)) c->FreeNotification(this);
+}
+
+void TControl::WMContextMenu(TMessage& m) {
+  if (m.Result) return;
+  POINT pt{static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam))};
+  const bool fromKeyboard = pt.x == -1 && pt.y == -1;
+  if (!fromKeyboard) {
+    // A control without a window under the point is asked first.
+    if (auto* w = Cast<TWinControl>(this))
+      if (TControl* child = w->ControlAtPos(ScreenToClient(pt), false)) {
+        m.Result = child->Perform(WM_CONTEXTMENU, m.WParam, m.LParam);
+        if (m.Result) return;
+      }
+    POINT client = ScreenToClient(pt);
+    RECT r = ClientRect();
+    if (!PtInRect(&r, client)) return DefaultHandler(m);
+  }
+  if (popupMenu_ && popupMenu_->AutoPopup()) {
+    popupMenu_->SetPopupComponent(this);
+    if (fromKeyboard) pt = ClientToScreen(POINT{0, 0});
+    popupMenu_->Popup(pt.x, pt.y);
+    m.Result = 1;
+    return;
+  }
+  DefaultHandler(m);
 }
 
 void TControl::SetBiDiMode(TBiDiMode m) {

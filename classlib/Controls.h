@@ -290,6 +290,9 @@ class TControl : public TComponent {
  private:
   void MouseMessage(TMessage& m, TMouseButton button, bool down);
   void WMCancelMode(TMessage& m);
+  // Shows the popup menu (AutoPopup) at the point or, from the keyboard,
+  // at the top left.
+  void WMContextMenu(TMessage& m);
 
   AnsiString text_;  // the text while there is no window
   AnsiString hint_;

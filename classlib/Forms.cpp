@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "ActnList.h"
+#include "Menus.h"
 
 #include <algorithm>
 
@@ -54,6 +55,7 @@ BEGIN_PUBLISHED(TCustomForm)
   PUBLISH(KeyPreview, &TCustomForm::keyPreview_, &TCustomForm::SetKeyPreview)
   PUBLISH(OldCreateOrder, &TCustomForm::oldCreateOrder_, &TCustomForm::SetOldCreateOrder)
   PUBLISH(Icon, &TCustomForm::icon_, &TCustomForm::SetIcon)
+  PUBLISH(Menu, &TCustomForm::menu_, &TCustomForm::SetMenu)
   PUBLISH(ActiveControl, &TCustomForm::activeControl_, &TCustomForm::SetActiveControl)
   PUBLISH(OnCreate, &TCustomForm::OnCreate, &TCustomForm::OnCreate)
   PUBLISH(OnDestroy, &TCustomForm::OnDestroy, &TCustomForm::OnDestroy)
@@ -176,7 +178,17 @@ void TCustomForm::Notification(TComponent* c, TOperation op) {
   if (op == opRemove) {
     if (c == activeControl_) activeControl_ = nullptr;
     if (c == focusedControl_) focusedControl_ = nullptr;
+    if (c && c == menu_) SetMenu(nullptr);
   }
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu) {
+  if (menu == menu_) return;
+  if (menu_) menu_->SetWindowHandle(nullptr);
+  menu_ = menu;
+  if (!menu) return;
+  menu->FreeNotification(this);
+  if (handle_) menu->SetWindowHandle(handle_);
 }
 
 void TCustomForm::SetVisible(bool v) {
@@ -311,10 +323,13 @@ void TCustomForm::CreateWnd() {
     clientWidth_ = clientHeight_ = -1;
   }
   if (icon_ && icon_->Handle()) SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_->Handle()));
+  if (menu_) menu_->SetWindowHandle(handle_);
 }
 
 void TCustomForm::DestroyWindowHandle() {
   if (Screen && Screen->activeForm_ == this) Screen->activeForm_ = nullptr;
+  // Taken off first: a window takes its menu with it.
+  if (menu_) menu_->SetWindowHandle(nullptr);
   TWinControl::DestroyWindowHandle();
 }
 
@@ -478,6 +493,14 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_ACTIVATE: return WMActivate(m);
     case WM_QUERYENDSESSION: return WMQueryEndSession(m);
     case WM_GETICON: return WMGetIcon(m);
+    case WM_COMMAND:
+    case WM_INITMENUPOPUP:
+    case WM_MENUSELECT:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+      if (menu_ && menu_->DispatchWindowMessage(m)) return;
+      TWinControl::Dispatch(m);
+      return;
     default: TWinControl::Dispatch(m);
   }
 }

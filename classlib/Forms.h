@@ -3,6 +3,8 @@
 
 #include "Controls.h"
 
+class TMainMenu;
+
 DECLARE_ENUM(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
 using TBorderIcons = TSet<TBorderIcon>;
 DECLARE_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
@@ -58,6 +60,9 @@ class TCustomForm : public TWinControl {
   void SetKeyPreview(bool v) { keyPreview_ = v; }
   TIcon* Icon() const { return icon_; }
   void SetIcon(TIcon* i) { icon_->Assign(i); }
+  // The menu bar; its menu messages go to it.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);
 
   RECT GetClientRect() override;
   void SetClientWidth(int v);
@@ -136,6 +141,7 @@ class TCustomForm : public TWinControl {
   TWindowState windowState_ = wsNormal;
   bool keyPreview_ = false;
   TIcon* icon_ = nullptr;
+  TMainMenu* menu_ = nullptr;
   TModalResult modalResult_ = mrNone;
   bool active_ = false;
   TWinControl* activeControl_ = nullptr;

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "StdCtrls.h"
 
 void StartClassLibrary() {
@@ -15,10 +16,12 @@ void StartClassLibrary() {
   InitializeStdCtrls();
   InitializeExtCtrls();
   InitializeActnList();
+  InitializeMenus();
   InitializeDialogs();
 }
 
 void StopClassLibrary() {
+  FinalizeMenus();
   FinalizeForms();
   FinalizeControls();
   FinalizeGraphics();

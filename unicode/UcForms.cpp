@@ -1,5 +1,7 @@
 #include "UcForms.h"
 
+#include "UcMenus.h"
+
 #include "UcPropertyFilers.h"
 
 TUcApplication* UnicodeApplication = nullptr;
@@ -49,10 +51,25 @@ void TUcForm::UpdateActions() {
 }
 
 void TUcForm::Dispatch(TMessage& m) {
-  // Without a main menu there is no item to take a hint from, and the
-  // library's own handling would set the 8-bit hint.
-  if (m.Msg == WM_MENUSELECT) return;
-  TForm::Dispatch(m);
+  switch (m.Msg) {
+    case WM_MENUSELECT: return WMMenuSelect(m);  // the library's would set the 8-bit hint
+    case CM_BIDIMODECHANGED:
+      TForm::Dispatch(m);
+      for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* menu = Cast<TMenu>(Components(i))) UpdateMiddleEastMainMenu(menu);
+      return;
+    case WM_WINDOWPOSCHANGING:
+      TForm::Dispatch(m);
+      UpdateMiddleEastMainMenu(Menu());
+      return;
+    default: TForm::Dispatch(m);
+  }
+}
+
+void TUcForm::WMMenuSelect(TMessage& m) {
+  if (!Menu()) return;
+  TMenuItem* item = Menu()->ItemOfMenuSelect(m);
+  UnicodeApplication->SetHint(item ? GetWideLongHint(GetMenuItemWideHint(item)) : WideString());
 }
 
 void TUcForm::ActionChange(TObject* sender, bool checkDefaults) {
@@ -62,6 +79,10 @@ void TUcForm::ActionChange(TObject* sender, bool checkDefaults) {
 
 TClass TUcForm::GetActionLinkClass() const {
   return GetWideActionLinkClass(const_cast<TUcForm*>(this), TForm::GetActionLinkClass());
+}
+
+bool IsWideCharAccel(Word charCode, const WideString& caption) {
+  return WideSameText(WideString(1, KeyboardCharToWide(charCode)), WideHotKey(caption));
 }
 
 // ---- the idle-event control ----

@@ -26,6 +26,8 @@ class TUcForm : public TForm {
   TClass GetActionLinkClass() const override;
 
  private:
+  // The wide hint of the main-menu item under the mouse.
+  void WMMenuSelect(TMessage& m);
   bool IsCaptionStored() const { return IsControlWideCaptionStored(const_cast<TUcForm*>(this)); }
   bool IsHintStored() const { return IsControlWideHintStored(const_cast<TUcForm*>(this)); }
 };
@@ -67,6 +69,9 @@ class TUcApplication : public TComponent {
 };
 
 extern TUcApplication* UnicodeApplication;
+
+// The character of a key message is the caption's hotkey (ignoring case).
+bool IsWideCharAccel(Word charCode, const WideString& caption);
 
 void InitializeUcForms();
 void FinalizeUcForms();
