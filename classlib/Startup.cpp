@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "ActnList.h"
+#include "Buttons.h"
 #include "ClassesWin.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
@@ -15,6 +16,7 @@ void StartClassLibrary() {
   InitializeForms();
   InitializeStdCtrls();
   InitializeExtCtrls();
+  InitializeButtons();
   InitializeActnList();
   InitializeMenus();
   InitializeDialogs();

@@ -1,7 +1,9 @@
 #include "UcStartup.h"
 
 #include "UcActnList.h"
+#include "UcButtons.h"
 #include "UcDialogs.h"
+#include "UcExtCtrls.h"
 #include "UcForms.h"
 #include "UcMenus.h"
 #include "UcStdCtrls.h"
@@ -14,6 +16,8 @@ void StartUnicodeLibrary() {
   InitializeUcMenus();
   InitializeUcDialogs();
   InitializeUcStdCtrls();
+  InitializeUcExtCtrls();
+  InitializeUcButtons();
 }
 
 void StopUnicodeLibrary() {
