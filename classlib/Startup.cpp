@@ -3,6 +3,7 @@
 #include "ActnList.h"
 #include "Buttons.h"
 #include "ClassesWin.h"
+#include "ComCtrls.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -20,9 +21,11 @@ void StartClassLibrary() {
   InitializeActnList();
   InitializeMenus();
   InitializeDialogs();
+  InitializeComCtrls();
 }
 
 void StopClassLibrary() {
+  FinalizeComCtrls();
   FinalizeMenus();
   FinalizeForms();
   FinalizeControls();

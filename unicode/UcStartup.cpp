@@ -2,6 +2,7 @@
 
 #include "UcActnList.h"
 #include "UcButtons.h"
+#include "UcComCtrls.h"
 #include "UcDialogs.h"
 #include "UcExtCtrls.h"
 #include "UcForms.h"
@@ -16,11 +17,13 @@ void StartUnicodeLibrary() {
   InitializeUcMenus();
   InitializeUcDialogs();
   InitializeUcStdCtrls();
+  InitializeUcComCtrls();
   InitializeUcExtCtrls();
   InitializeUcButtons();
 }
 
 void StopUnicodeLibrary() {
+  FinalizeUcComCtrls();
   FinalizeUcMenus();
   FinalizeUcForms();
   FinalizeUcControls();
