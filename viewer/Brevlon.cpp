@@ -1,11 +1,24 @@
-// Brevlon's program block (for now a placeholder window).
+// Brevlon's program block.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR, int show) {
-  HWND w = CreateWindowExW(0, L"STATIC", L"Brevlon", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 420, 360,
-                           nullptr, nullptr, inst, nullptr);
-  ShowWindow(w, show);
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-  return 0;
+#include "BrevlonForm.h"
+#include "BrevlonStartup.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  StartBrevlonUnits();
+  int exitCode = 0;
+  Application->Initialize();
+  Application->MainFormOnTaskBar = true;
+  Application->SetTitle("Brevlon");
+  try {
+    TfrmBrevlon* form = nullptr;
+    Application->CreateForm(form);
+    Application->Run();
+  } catch (...) {
+    // A window that cannot be made: the reason is shown, not lost.
+    Application->HandleException(std::current_exception());
+    exitCode = 1;
+  }
+  StopBrevlonUnits();
+  return exitCode;
 }

@@ -1,0 +1,252 @@
+// Brevlon as the user meets it: the real program started from a temporary
+// program directory whose "History" folder Velquin's writer filled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "BrevlonDriver.h"
+#include "Screenshot.h"
+#include "SysUtils.h"
+
+namespace {
+
+const std::wstring kShow = L"\x663E\x793A";                        // 显示
+const std::wstring kShowAll = L"\x663E\x793A\x6240\x6709";         // 显示所有
+const std::wstring kZhangSan = L"\x5F20\x4E09";                    // 张三
+const std::wstring kNoFriend =                                      // 请先在好友列表中选择一个好友。
+    L"\x8BF7\x5148\x5728\x597D\x53CB\x5217\x8868\x4E2D\x9009\x62E9\x4E00\x4E2A\x597D\x53CB\x3002";
+const std::wstring kHintCaption = L"\x63D0\x793A";                 // 提示
+
+std::wstring DayName(double day) { return AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) + L".dat"; }
+
+// The markers appear in the text in this order, and no others of the list.
+void ExpectShown(const std::wstring& text, const std::vector<std::wstring>& shown,
+                 const std::vector<std::wstring>& hidden = {}) {
+  std::size_t at = 0;
+  for (const std::wstring& marker : shown) {
+    const std::size_t found = text.find(marker, at);
+    EXPECT_NE(found, std::wstring::npos) << "missing or out of order: " << WideStringToAnsi(marker);
+    if (found != std::wstring::npos) at = found;
+  }
+  for (const std::wstring& marker : hidden)
+    EXPECT_EQ(text.find(marker), std::wstring::npos) << "shown: " << WideStringToAnsi(marker);
+}
+
+void CloseBox(HWND box) {
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  for (int i = 0; i < 250 && IsWindow(box); ++i) Sleep(20);
+}
+
+class Brevlon : public testing::Test {
+ protected:
+  BrevlonProgram program;
+  const double today = Today();
+
+  void SetUp() override {
+    program.AddRecord(L"alice", L"10:00:00 \x6211\x8BF4\xFF1A\rday-2 hello\t\r{ \x4F60\x597D }", today - 2);
+    program.AddRecord(L"alice", L"11:00:00 alice \x8BF4\xFF1A\rday-1 morning", today - 1);
+    program.AddRecord(L"alice", L"09:00:00 \x6211\x8BF4\xFF1A\rtoday first", today);
+    program.AddRecord(L"alice", L"09:30:00 alice \x8BF4\xFF1A\rtoday second", today);
+    program.AddRecord(L"alice\\archive", L"archived", EncodeDate(2020, 5, 5));
+    program.AddRecord(L"alice\\0old", L"oldest", EncodeDate(2019, 1, 1));
+    program.AddRecord(L"Bob Smith", L"bob today", today);
+    program.AddRecord(kZhangSan, L"zhang today \x4E2D\x6587", today);
+    program.AddRecord(L"", L"no partner", today);  // a day file right in History
+    const std::wstring hidden = program.HistoryFolder() + L"hidden";
+    CreateDirectoryW(hidden.c_str(), nullptr);
+    SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  }
+
+  static int IndexOf(const BrevlonProcess& brevlon, const std::wstring& partner) {
+    const std::vector<std::wstring> partners = brevlon.Partners();
+    return static_cast<int>(std::find(partners.begin(), partners.end(), partner) - partners.begin());
+  }
+  // Holds the day file open as Velquin's append does (write access,
+  // sharing reads and writes) while the object lives.
+  struct HeldOpen {
+    HANDLE file;
+    explicit HeldOpen(const std::wstring& path)
+        : file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr)) {}
+    ~HeldOpen() { CloseHandle(file); }
+  };
+};
+
+TEST_F(Brevlon, ListsEveryEntryOfTheHistoryFolderAndSelectsNothingWithoutArguments) {
+  BrevlonProcess brevlon(program, L"");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  EXPECT_EQ(BrevlonProcess::WindowText(brevlon.Form()), L"\x804A\x5929\x8BB0\x5F55\x67E5\x770B\x5668");
+  const std::vector<std::wstring> partners = brevlon.Partners();
+  EXPECT_EQ(std::set<std::wstring>(partners.begin(), partners.end()),
+            (std::set<std::wstring>{L"alice", L"Bob Smith", kZhangSan, DayName(today)}));
+  EXPECT_EQ(brevlon.SelectedPartner(), -1);
+  EXPECT_EQ(brevlon.Text(), L"");
+  EXPECT_EQ(brevlon.Close(), 0);
+}
+
+TEST_F(Brevlon, OpensAtThePartnerOfTheCommandLineWithTodaysFile) {
+  struct Case {
+    std::wstring arguments, partner, shown;
+  };
+  for (const Case& c : {Case{L"alice", L"alice", L"today first"}, Case{L"ALICE", L"alice", L"today first"},
+                        Case{L"Bob Smith", L"Bob Smith", L"bob today"},
+                        Case{kZhangSan, kZhangSan, L"zhang today \x4E2D\x6587"}}) {
+    SCOPED_TRACE(WideStringToAnsi(c.arguments));
+    BrevlonProcess brevlon(program, c.arguments);
+    ASSERT_TRUE(brevlon.WaitForForm());
+    EXPECT_EQ(brevlon.SelectedPartner(), IndexOf(brevlon, c.partner));
+    EXPECT_EQ(GetForegroundWindow(), brevlon.Form());
+    ExpectShown(brevlon.Text(), {c.shown}, {L"day-1", L"day-2"});
+  }
+}
+
+TEST_F(Brevlon, StartedForAnUnknownPartnerTheRangeQueryStaysSilent) {
+  BrevlonProcess brevlon(program, L"nobody");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  EXPECT_EQ(brevlon.SelectedPartner(), -1);
+  EXPECT_EQ(brevlon.Text(), L"");
+  brevlon.ClickLater(kShow);
+  EXPECT_EQ(brevlon.WaitForMessageBox(1000), nullptr);
+  // The full query asks whatever the command line was.
+  brevlon.ClickLater(kShowAll);
+  HWND box = brevlon.WaitForMessageBox(5000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BrevlonProcess::MessageBoxText(box), kNoFriend);
+  CloseBox(box);
+}
+
+TEST_F(Brevlon, WithoutASelectionBothQueriesAskForAPartner) {
+  BrevlonProcess brevlon(program, L"");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  for (const std::wstring& button : {kShow, kShowAll}) {
+    SCOPED_TRACE(WideStringToAnsi(button));
+    brevlon.ClickLater(button);
+    HWND box = brevlon.WaitForMessageBox(5000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BrevlonProcess::MessageBoxText(box), kNoFriend);
+    EXPECT_EQ(BrevlonProcess::WindowText(box), kHintCaption);
+    CloseBox(box);
+    EXPECT_EQ(brevlon.FocusedWindow(), brevlon.PartnerList());
+    EXPECT_EQ(brevlon.Text(), L"");
+  }
+}
+
+TEST_F(Brevlon, ShowShowsTheChosenDaysInDateOrder) {
+  BrevlonProcess brevlon(program, L"");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  brevlon.ClickPartner(IndexOf(brevlon, L"alice"));
+  ASSERT_EQ(brevlon.SelectedPartner(), IndexOf(brevlon, L"alice"));
+
+  brevlon.SetRange(today - 2, today - 1);
+  brevlon.Click(kShow);
+  ExpectShown(brevlon.Text(), {L"day-2 hello", L"{ \x4F60\x597D }", L"day-1 morning"}, {L"today"});
+
+  // One day: exactly its file.
+  brevlon.SetRange(today - 1, today - 1);
+  brevlon.Click(kShow);
+  ExpectShown(brevlon.Text(), {L"day-1 morning"}, {L"day-2", L"today"});
+
+  // An end before the start: the days between them, still in date order.
+  brevlon.SetRange(today, today - 2);
+  brevlon.Click(kShow);
+  ExpectShown(brevlon.Text(), {L"day-2", L"day-1", L"today first", L"today second"}, {L"archived"});
+
+  // A plain file of the history folder is a partner without day files.
+  brevlon.ClickPartner(IndexOf(brevlon, DayName(today)));
+  brevlon.Click(kShow);
+  EXPECT_EQ(brevlon.Text(), L"");
+}
+
+TEST_F(Brevlon, ShowAllShowsEveryDayFileOfThePartnerInPathOrder) {
+  BrevlonProcess brevlon(program, L"alice");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  brevlon.Click(kShowAll);
+  // "0old\" sorts before the day files, "archive\" after them.
+  ExpectShown(brevlon.Text(), {L"oldest", L"day-2", L"day-1", L"today first", L"today second", L"archived"},
+              {L"bob", L"no partner"});
+}
+
+TEST_F(Brevlon, ADayFileHeldOpenForWritingGivesTheOpenErrorAndKeepsWhatWasShown) {
+  BrevlonProcess brevlon(program, L"alice");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  const std::wstring held = program.HistoryFolder() + L"alice\\" + DayName(today - 1);
+  {
+    HeldOpen writer(held);
+    ASSERT_NE(writer.file, INVALID_HANDLE_VALUE);
+    brevlon.SetRange(today - 2, today);
+    brevlon.ClickLater(kShow);
+    HWND box = brevlon.WaitForMessageBox(5000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BrevlonProcess::MessageBoxText(box).rfind(L"Cannot open file \"" + held + L"\". ", 0), 0u)
+        << WideStringToAnsi(BrevlonProcess::MessageBoxText(box));
+    EXPECT_EQ(BrevlonProcess::WindowText(box), L"Brevlon");
+    CloseBox(box);
+    ExpectShown(brevlon.Text(), {L"day-2 hello"}, {L"day-1", L"today"});
+  }
+  brevlon.Click(kShow);
+  ExpectShown(brevlon.Text(), {L"day-2", L"day-1", L"today first"});
+}
+
+TEST_F(Brevlon, AnErrorWhileStartingIsReportedAndTheWindowStillOpens) {
+  HeldOpen writer(program.HistoryFolder() + L"alice\\" + DayName(today));
+  BrevlonProcess brevlon(program, L"alice");
+  HWND box = brevlon.WaitForMessageBox(5000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BrevlonProcess::MessageBoxText(box).rfind(L"Cannot open file", 0), 0u);
+  CloseBox(box);
+  ASSERT_TRUE(brevlon.WaitForForm());
+  EXPECT_EQ(brevlon.SelectedPartner(), IndexOf(brevlon, L"alice"));
+  EXPECT_EQ(brevlon.Text(), L"");
+  EXPECT_EQ(brevlon.Close(), 0);
+}
+
+TEST_F(Brevlon, TheConfiguredInterfaceLanguageChoosesTextsAndMessages) {
+  program.WriteConfig("[Option]\r\nLangIndex=1\r\n");
+  BrevlonProcess brevlon(program, L"");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  EXPECT_EQ(BrevlonProcess::WindowText(brevlon.Form()), L"Chat history viewer");
+  brevlon.ClickLater(L"Show");
+  HWND box = brevlon.WaitForMessageBox(5000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BrevlonProcess::MessageBoxText(box), L"Please select a friend in the list first.");
+  EXPECT_EQ(BrevlonProcess::WindowText(box), L"Information");
+  CloseBox(box);
+}
+
+TEST_F(Brevlon, AConfigurationThatCannotBeReadLeavesTheListEmpty) {
+  program.WriteConfig("[Option]\r\nTransMothed=XYZ\r\n");
+  BrevlonProcess brevlon(program, L"alice");
+  HWND box = brevlon.WaitForMessageBox(5000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BrevlonProcess::MessageBoxText(box), L"Error: not a Hex String.");
+  CloseBox(box);
+  ASSERT_TRUE(brevlon.WaitForForm());
+  EXPECT_TRUE(brevlon.Partners().empty());
+  brevlon.ClickLater(kShowAll);
+  EXPECT_EQ(brevlon.WaitForMessageBox(1000), nullptr);
+}
+
+TEST(BrevlonWithoutHistory, TheListStaysEmptyAndTheButtonsDoNothing) {
+  BrevlonProgram program;
+  BrevlonProcess brevlon(program, L"alice");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  EXPECT_TRUE(brevlon.Partners().empty());
+  for (const std::wstring& button : {kShow, kShowAll}) {
+    brevlon.ClickLater(button);
+    EXPECT_EQ(brevlon.WaitForMessageBox(1000), nullptr);
+  }
+  EXPECT_EQ(brevlon.Close(), 0);
+}
+
+TEST_F(Brevlon, ScreenshotOfAPartnersHistory) {
+  BrevlonProcess brevlon(program, L"alice");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  brevlon.SetRange(today - 2, today);
+  brevlon.Click(kShow);
+  const Image image = SaveWindowScreenshot(brevlon.Form(), "brevlon-history");
+  ASSERT_GT(image.width, 600);
+  ASSERT_GT(image.height, 440);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "BrevlonForm.h"
+
+#include <utility>
+
+#include "MessageTexts.h"
+
+BEGIN_PUBLISHED(TfrmBrevlon)
+  PUBLISH_FIELD(TfrmBrevlon, UcPanel1)
+  PUBLISH_FIELD(TfrmBrevlon, lblViewRange)
+  PUBLISH_FIELD(TfrmBrevlon, lblStartDate)
+  PUBLISH_FIELD(TfrmBrevlon, dtpStartDate)
+  PUBLISH_FIELD(TfrmBrevlon, lblEndDate)
+  PUBLISH_FIELD(TfrmBrevlon, dtpEndDate)
+  PUBLISH_FIELD(TfrmBrevlon, btnQuery)
+  PUBLISH_FIELD(TfrmBrevlon, btnQueryAll)
+  PUBLISH_FIELD(TfrmBrevlon, UcPanel2)
+  PUBLISH_FIELD(TfrmBrevlon, lblFriendList)
+  PUBLISH_FIELD(TfrmBrevlon, lstFriendList)
+  PUBLISH_FIELD(TfrmBrevlon, UcSplitter1)
+  PUBLISH_FIELD(TfrmBrevlon, UcPanel3)
+  PUBLISH_FIELD(TfrmBrevlon, edtContent)
+  PUBLISH_FIELD(TfrmBrevlon, LxHashLangFileStorage1)
+  PUBLISH_FIELD(TfrmBrevlon, LxLangTranslator1)
+  PUBLISH_FIELD(TfrmBrevlon, LxLangManager1)
+  PUBLISH_METHOD(TfrmBrevlon, UcFormCreate)
+  PUBLISH_METHOD(TfrmBrevlon, btnQueryClick)
+  PUBLISH_METHOD(TfrmBrevlon, btnQueryAllClick)
+  PUBLISH_METHOD(TfrmBrevlon, edtContentChange)
+END_PUBLISHED
+
+namespace {
+
+// Paths are built in UTF-16 throughout, so a program directory or partner
+// name outside the system code page still finds its files.
+WideString WideProgramDirectory() { return WideExtractFilePath(WideParamStr(0)); }
+WideString HistoryFolder() { return WideProgramDirectory() + L"History\\"; }
+
+constexpr Integer faDirectory = FILE_ATTRIBUTE_DIRECTORY;
+constexpr Integer faAnyFile = 0x3F;
+
+// Visits every entry that a search of Path with Attr finds, "." and ".."
+// excepted.
+template <class F> void ForEachEntry(const WideString& path, Integer attr, F&& visit) {
+  TSearchRecW found;
+  if (WideFindFirst(path, attr, found) != 0) return;
+  do {
+    if (found.Name != L"." && found.Name != L"..") visit(found);
+  } while (WideFindNext(found) == 0);
+}
+
+WideString DayFileName(TDateTime day) { return AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) + L".dat"; }
+
+}  // namespace
+
+WideString CommandLinePartner() {
+  WideString partner;
+  for (int i = 1;; ++i) {
+    const WideString argument = WideParamStr(i);
+    if (argument.empty()) return partner;
+    partner = partner.empty() ? argument : partner + L" " + argument;
+  }
+}
+
+void ListFolderEntries(const WideString& folder, bool withPath, TUcStrings& list) {
+  ForEachEntry(folder + L"*.*", faDirectory,
+               [&](const TSearchRecW& entry) { list.Add(withPath ? folder + entry.Name : entry.Name); });
+}
+
+void CollectFiles(const WideString& folder, const WideString& mask, TUcStrings& list) {
+  list.Clear();
+  CollectFilesRecursive(folder + mask, list);
+}
+
+void CollectFilesRecursive(const WideString& path, TUcStrings& list) {
+  const WideString dir = WideExtractFilePath(path);
+  const WideString mask = WideExtractFileName(path);
+  ForEachEntry(path, faAnyFile, [&](const TSearchRecW& entry) {
+    if (!(entry.Attr & faDirectory)) list.Add(dir + entry.Name);
+  });
+  ForEachEntry(dir + L"*.*", faDirectory, [&](const TSearchRecW& entry) {
+    if (entry.Attr & faDirectory) CollectFilesRecursive(dir + entry.Name + L"\\" + mask, list);
+  });
+}
+
+// ---- TfrmBrevlon ----
+
+void TfrmBrevlon::UcFormCreate(TObject*) {
+  dtpStartDate->SetDate(Date());
+  dtpEndDate->SetDate(Date());
+  FConfig = Make<TDataObject>();
+  LxLangManager1->SetCurrentLanguageIndex(FConfig->LangIndex);
+  const WideString partner = CommandLinePartner();
+  LoadFriendList(partner);
+  if (partner.empty()) return;
+  btnQueryClick(this);
+  Application->BringToFront();
+}
+
+int TfrmBrevlon::LoadFriendList(const WideString& partner) {
+  const WideString folder = HistoryFolder();
+  if (!WideDirectoryExists(folder)) return 0;
+  const TOwn<TUcStringList> names = Make<TUcStringList>();
+  ListFolderEntries(folder, false, *names);
+  lstFriendList->Items()->AddStrings(*names);
+  if (!partner.empty()) lstFriendList->SetItemIndex(lstFriendList->Items()->IndexOf(partner));
+  return names->GetCount();
+}
+
+WideString TfrmBrevlon::GetHintText(const WideString& key) {
+  return ::GetHintText(WideProgramDirectory(), FConfig->LangIndex, key);
+}
+
+void TfrmBrevlon::ReportNoPartnerSelected() {
+  MessageBoxW(Handle(), GetHintText(L"NOT_SELECT_FRIEND").c_str(), GetHintText(L"HINT_CAPTION").c_str(),
+              MB_ICONINFORMATION);
+  lstFriendList->SetFocus();
+}
+
+WideString TfrmBrevlon::PartnerFolder() {
+  return HistoryFolder() + lstFriendList->Items()->Get(lstFriendList->ItemIndex()) + L"\\";
+}
+
+void TfrmBrevlon::ShowFiles(const TUcStrings& files) {
+  edtContent->Lines()->Clear();
+  const TOwn<TUcStringList> text = Make<TUcStringList>();
+  for (int i = 0; i < files.GetCount(); ++i) {
+    const WideString file = files.Get(i);
+    if (!WideFileExists(file)) continue;
+    text->LoadFromFile(file);
+    edtContent->Lines()->Add(text->Text());
+  }
+}
+
+void TfrmBrevlon::btnQueryClick(TObject*) {
+  if (lstFriendList->Items()->GetCount() == 0) return;
+  if (lstFriendList->ItemIndex() < 0) {
+    // Started for a partner: the query at start stays silent when the
+    // partner has no history, and so does the button afterwards.
+    if (CommandLinePartner().empty()) ReportNoPartnerSelected();
+    return;
+  }
+  // The days between the two dates, whichever of them comes first.
+  TDateTime first = dtpStartDate->Date();
+  TDateTime last = dtpEndDate->Date();
+  if (last < first) std::swap(first, last);
+  const WideString folder = PartnerFolder();
+  const TOwn<TUcStringList> files = Make<TUcStringList>();
+  for (int day = 0, days = DaysBetween(first, last); day <= days; ++day)
+    files->Add(folder + DayFileName(first + day));
+  ShowFiles(*files);
+}
+
+void TfrmBrevlon::btnQueryAllClick(TObject*) {
+  if (lstFriendList->Items()->GetCount() == 0) return;
+  if (lstFriendList->ItemIndex() < 0) return ReportNoPartnerSelected();
+  const TOwn<TUcStringList> files = Make<TUcStringList>();
+  CollectFiles(PartnerFolder(), L"*.dat", *files);
+  files->Sort();
+  ShowFiles(*files);
+}
+
+void TfrmBrevlon::edtContentChange(TObject*) {
+  PostMessageA(edtContent->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+}
