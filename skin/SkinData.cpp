@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "QuickIni.h"
 #include "SkinDraw.h"
+#include "SkinManager.h"
 #include "SkinReader.h"
 
 void (*TSkinData::StartManager)(TSkinData& data) = nullptr;
@@ -63,6 +64,7 @@ void TSkinData::Create(TComponent* owner) {
 }
 
 void TSkinData::Destroy() {
+  if (SkinManager) SkinManager->UnregisterSkinData(this);
   FreeAndNil(skin3rd_);
   TComponent::Destroy();
 }
@@ -145,6 +147,18 @@ void TSkinData::Loaded() {
 void TSkinData::SetActive(bool value) {
   if (value == active_) return;
   active_ = value;
+  if (IsDesigning(this) || IsLoading() || IsReading() || !SkinManager) return;
+  TSkinManage& manager = *SkinManager;
+  if (SkinFormtype == sfMainform) {
+    if (value && noSkin_) return;
+    manager.ActionSkinData = this;
+    manager.QueueAction(value ? kSkinAll : kUnskinAll, 250);
+    if (value) manager.Running = kManagerRunning;
+  } else if (SkinFormtype == sfOnlyThisForm) {
+    manager.ActionSkinData = this;
+    if (value && noSkin_) return;
+    manager.QueueAction(value ? kSkinAll : kUnskinAll, 250);
+  }
 }
 
 void TSkinData::SetSkinFile(const AnsiString& fileName) {
@@ -157,6 +171,16 @@ void TSkinData::SetSkinFile(const AnsiString& fileName) {
   if (!FileExists(fileName)) return;
   storedPackage_->LoadFromFile(fileName);
   LoadSkin();
+  RefreshSkin();
+}
+
+void TSkinData::RefreshSkin() {
+  if (IsDesigning(this) || IsLoading() || IsReading()) return;
+  if (!SkinManager) Loaded();
+  if (!SkinManager) return;
+  SkinManager->ActionSkinData = this;
+  SkinManager->RefreshSkinForms();
+  if (SkinManager->Running == kManagerRunning) SkinManager->QueueAction(kSkinChanged, 250);
 }
 
 AnsiString TSkinData::SkinStore() const {

@@ -71,6 +71,8 @@ class TSkinData : public TComponent {
   // Unpacks and parses StoredPackage; false when it is not a package of
   // a known version (the user is told so).
   bool LoadSkin();
+  // After a new skin was loaded at run time: the skinned windows take it.
+  void RefreshSkin();
   void ReadSkinStream(TStream& stream);
   void WriteSkinStream(TStream& stream);
   // The package member named by the file-name part of FileName into the

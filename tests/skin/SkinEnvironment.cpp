@@ -4,6 +4,7 @@
 
 #include "SkinData.h"
 #include "SkinDraw.h"
+#include "SkinManager.h"
 
 namespace {
 class SkinEnvironment : public testing::Environment {
@@ -11,8 +12,12 @@ class SkinEnvironment : public testing::Environment {
   void SetUp() override {
     InitializeSkinDraw();
     InitializeSkinData();
+    InitializeSkinManager();
   }
-  void TearDown() override { FinalizeSkinDraw(); }
+  void TearDown() override {
+    FinalizeSkinManager();
+    FinalizeSkinDraw();
+  }
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new SkinEnvironment);
 }  // namespace

@@ -1,0 +1,168 @@
+#include "SkinWindowSupport.h"
+
+#include "ClassesWin.h"
+#include "FormText.h"
+#include "SkinManager.h"
+#include "TestEnvironment.h"
+
+namespace {
+
+std::string Int32(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+TMenuWatch* activeWatch = nullptr;
+
+BOOL __stdcall FindMenu(HWND w, LPARAM found) {
+  wchar_t cls[16] = {};
+  GetClassNameW(w, cls, 16);
+  if (std::wstring(cls) != L"#32768" || !IsWindowVisible(w)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
+void SendMouse(DWORD flags, int x, int y) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+std::string ResourceBytes(const char* name) {
+  TOwn<TResourceStream> r = Make<TResourceStream>(MainInstance(), name, RT_RCDATA);
+  return std::string(static_cast<const char*>(r->Memory()), static_cast<std::size_t>(r->Size()));
+}
+
+TOwn<TComponent> ReadSkinComponent(const char* resource, const std::string& properties) {
+  const std::string package = ResourceBytes(resource);
+  std::string text = "object Holder: TComponent\n  object SkinData1: TSkinData\n    Active = True\n" + properties;
+  const std::string size = Int32(static_cast<std::int32_t>(package.size()));
+  text += "    SkinStream = {" + BinToHex(size.data(), 4) + BinToHex(package.data(), package.size());
+  text += "}\n  end\nend\n";
+  TOwn<TComponent> root = Make<TComponent>(nullptr);
+  TOwn<TReader> reader = Make<TReader>();
+  reader->ReadRootComponent(root.get(), ParseFormText(text));
+  return root;
+}
+
+TSkinData* SkinDataOf(const TOwn<TComponent>& holder) { return Cast<TSkinData>(holder->FindComponent("SkinData1")); }
+
+TOwn<TForm> MakeForm(TFormBorderStyle border, int left, int top, int clientWidth, int clientHeight,
+                     const char* caption) {
+  TOwn<TForm> form(NewForm<TForm>(nullptr));
+  form->SetBorderStyle(border);
+  form->SetLeft(left);
+  form->SetTop(top);
+  form->SetClientWidth(clientWidth);
+  form->SetClientHeight(clientHeight);
+  form->SetCaption(caption);
+  return form;
+}
+
+TSkinForm* WaitSkinned(HWND window) {
+  TSkinForm* skinner = nullptr;
+  PumpUntil(
+      [&] {
+        skinner = SkinManager ? SkinManager->FindSkinForm(window) : nullptr;
+        return skinner && skinner->Stage() == kStageRunning && SendMessageA(window, SKM_ISSKINNED, 0, 0) == 1;
+      },
+      3000);
+  PumpMessages(100);
+  return SkinManager ? SkinManager->FindSkinForm(window) : nullptr;
+}
+
+TSkinForm* ShowSkinned(TForm* form) {
+  form->Show();
+  SetForegroundWindow(form->Handle());
+  return WaitSkinned(form->Handle());
+}
+
+std::uint32_t PixelOf(TBitmap* bitmap, int x, int y) {
+  const COLORREF c = GetPixel(bitmap->Canvas()->Handle(), x, y);
+  return static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+std::uint32_t FramePixel(TBitmap* strip, int frame, int count, bool stacked, int x, int y) {
+  if (stacked) return PixelOf(strip, x, (frame - 1) * (strip->Height() / count) + y);
+  return PixelOf(strip, (frame - 1) * (strip->Width() / count) + x, y);
+}
+
+Image WindowPixels(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  Image img;
+  img.width = r.right - r.left;
+  img.height = r.bottom - r.top;
+  HDC dc = GetWindowDC(window);
+  HDC mem = CreateCompatibleDC(dc);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = img.width;
+  bi.bmiHeader.biHeight = -img.height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, img.width, img.height, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  img.pixels.assign(p, p + static_cast<std::size_t>(img.width) * img.height);
+  for (auto& px : img.pixels) px &= 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(window, dc);
+  return img;
+}
+
+LPARAM ScreenPointAt(HWND window, int x, int y) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return MAKELPARAM(r.left + x, r.top + y);
+}
+
+LRESULT HitTestAt(HWND window, int x, int y) {
+  return SendMessageA(window, WM_NCHITTEST, 0, ScreenPointAt(window, x, y));
+}
+
+HWND OpenMenuWindow() {
+  HWND menu = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindMenu, reinterpret_cast<LPARAM>(&menu));
+  return menu;
+}
+
+TMenuWatch::TMenuWatch(std::function<bool(HWND)> look) : look_(std::move(look)) {
+  activeWatch = this;
+  timer_ = SetTimer(nullptr, 0, 50, &TMenuWatch::Tick);
+}
+
+TMenuWatch::~TMenuWatch() {
+  KillTimer(nullptr, timer_);
+  activeWatch = nullptr;
+}
+
+void __stdcall TMenuWatch::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  TMenuWatch* watch = activeWatch;
+  if (!watch || watch->done_) return;
+  ++watch->ticks_;
+  if (watch->look_(OpenMenuWindow()) || watch->ticks_ > 60) {
+    watch->done_ = true;
+    EndMenu();
+  }
+}
+
+void MouseMoveTo(int x, int y) {
+  SendMouse(0, x, y);
+  PumpMessages(60);
+}
+
+void MouseClickAt(int x, int y) {
+  MouseMoveTo(x, y);
+  SendMouse(MOUSEEVENTF_LEFTDOWN, x, y);
+  PumpMessages(60);
+  SendMouse(MOUSEEVENTF_LEFTUP, x, y);
+  PumpMessages(60);
+}

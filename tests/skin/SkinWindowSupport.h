@@ -1,0 +1,69 @@
+// Helpers of the window-skinning tests: a skin component read from a
+// form description, test forms shown and skinned, pixels of skin images
+// and of the screen, and a watch that looks at open popup menus from
+// inside their menu loop.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "Forms.h"
+#include "Screenshot.h"
+#include "SkinData.h"
+#include "SkinForm.h"
+
+// A component holding "SkinData1" with the package of the resource
+// (PATTERN_SKN or VELQUIN_SKN) and extra property lines.
+TOwn<TComponent> ReadSkinComponent(const char* resource, const std::string& properties = "");
+TSkinData* SkinDataOf(const TOwn<TComponent>& holder);
+// The bytes of an RCDATA resource of the test program.
+std::string ResourceBytes(const char* name);
+
+// A form without description, placed and sized by its client area.
+TOwn<TForm> MakeForm(TFormBorderStyle border, int left, int top, int clientWidth, int clientHeight,
+                     const char* caption = "Skin");
+// Shows and activates the form, then waits for its skinner to run.
+TSkinForm* ShowSkinned(TForm* form);
+// Waits until the window is skinned and its start message has run.
+TSkinForm* WaitSkinned(HWND window);
+
+// 0x00RRGGBB of a bitmap's pixel, as Image pixels are.
+std::uint32_t PixelOf(TBitmap* bitmap, int x, int y);
+// Pixel (x, y) of frame `frame` (from 1) of a strip of `count` frames.
+std::uint32_t FramePixel(TBitmap* strip, int frame, int count, bool stacked, int x, int y);
+// The window's own pixels (frame included) through its window DC.
+Image WindowPixels(HWND window);
+
+// The point's answer to WM_NCHITTEST, the point given in window coordinates.
+LRESULT HitTestAt(HWND window, int x, int y);
+// lParam of a non-client mouse message at a point in window coordinates.
+LPARAM ScreenPointAt(HWND window, int x, int y);
+
+// The visible popup-menu window of this thread, or null.
+HWND OpenMenuWindow();
+
+// While alive, Look is called every 50 ms on this thread, also inside
+// menu loops, with the open popup-menu window (or null); the menu is
+// ended once Look answers true, or after about three seconds.
+class TMenuWatch {
+ public:
+  explicit TMenuWatch(std::function<bool(HWND)> look);
+  ~TMenuWatch();
+  TMenuWatch(const TMenuWatch&) = delete;
+  TMenuWatch& operator=(const TMenuWatch&) = delete;
+  int Ticks() const { return ticks_; }
+
+ private:
+  static void __stdcall Tick(HWND, UINT, UINT_PTR, DWORD);
+  std::function<bool(HWND)> look_;
+  UINT_PTR timer_ = 0;
+  int ticks_ = 0;
+  bool done_ = false;
+};
+
+// Real mouse input at a screen point.
+void MouseMoveTo(int x, int y);
+void MouseClickAt(int x, int y);
