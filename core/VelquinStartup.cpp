@@ -11,12 +11,22 @@
 #include "RunOnceOnly.h"
 #include "SkinData.h"
 #include "SkinDraw.h"
+#include "SkinManager.h"
 #include "SkypeControl.h"
 #include "Startup.h"
 #include "UcStartup.h"
 
 void StartVelquinUnits() {
   StartClassLibrary();  // the application object and its window
+  StartApplicationUnits();
+}
+
+void StopVelquinUnits() {
+  StopApplicationUnits();
+  StopClassLibrary();  // the application object last
+}
+
+void StartApplicationUnits() {
   OleInitialize(nullptr);  // the automation control lives on the main thread
   OpenInstanceMapping();
   LoadEngineLibrary();
@@ -24,20 +34,21 @@ void StartVelquinUnits() {
   StartLanguageManager();
   InitializeSkinDraw();
   InitializeSkinData();
+  InitializeSkinManager();
   InitializeHotKeyManager();
   InitializeJpeg();  // the banner picture
   RegisterClasses({TfrmSkype_Main::StaticClass(), TfrmConfirm::StaticClass(), TSkype::StaticClass()});
 }
 
-void StopVelquinUnits() {
+void StopApplicationUnits() {
   Application->DestroyComponents();  // the forms, newest first
   FinalizeHotKeyManager();
   FinalizeJpeg();
+  FinalizeSkinManager();
   FinalizeSkinDraw();
   StopUnicodeLibrary();
   StopLanguageManager();
   FreeEngineLibrary();
   CloseInstanceMapping();
   OleUninitialize();
-  StopClassLibrary();  // the application object last
 }

@@ -4,3 +4,8 @@
 void StartVelquinUnits();
 // The forms go first, newest first; then the units in reverse order.
 void StopVelquinUnits();
+
+// The units above the class library, for a host that runs the class
+// library itself (the tests).
+void StartApplicationUnits();
+void StopApplicationUnits();

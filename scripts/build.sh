@@ -1,6 +1,7 @@
 # Sourced: configures (once) and builds the project incrementally.
 build_project() {
-  [ -f "$WINEPREFIX/.velquin-prefix-ready" ] || { echo "no Wine prefix: run scripts/setup first" >&2; return 1; }
+  # The prefix is made again when its set-up changed (quick when current).
+  "$root/scripts/wine-prefix" >/dev/null || { echo "cannot make the Wine prefix: run scripts/setup first" >&2; return 1; }
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$root" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \

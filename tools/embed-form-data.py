@@ -4,6 +4,7 @@
 A property line preceded by a comment
     // data: banner.jpg as TJPEGImage      (a picture: class name first)
     // data: toolbar.bmp                   (raw file bytes)
+    // data: velquin.skn sized             (int32 LE byte count, then the bytes)
 gets the file's bytes (from forms/) as {hex}, 64 digits per line.
 Usage: embed-form-data.py forms/TfrmSkype_Main.txt [...]
 """
@@ -12,7 +13,7 @@ import re
 import sys
 
 FORMS = pathlib.Path(__file__).resolve().parent.parent / 'forms'
-MARK = re.compile(r'^(\s*)// data: (\S+)(?: as (\w+))?\s*$')
+MARK = re.compile(r'^(\s*)// data: (\S+)(?: as (\w+))?( sized)?\s*$')
 PROP = re.compile(r'^(\s*)([\w.]+) = \{')
 
 
@@ -31,8 +32,10 @@ def fill(path):
         out.append(line)
         mark = MARK.match(line)
         if mark and i + 1 < len(text) and PROP.match(text[i + 1]):
-            indent, name, cls = mark.groups()
+            indent, name, cls, sized = mark.groups()
             data = (FORMS / name).read_bytes()
+            if sized:
+                data = len(data).to_bytes(4, 'little') + data
             if cls:
                 data = bytes([len(cls)]) + cls.encode('ascii') + data
             prop = PROP.match(text[i + 1])

@@ -86,8 +86,10 @@ HWND WaitForMainWindow(const Process& p) {
   return found;
 }
 
+// Closing the window only hides it to the tray; the end of the session
+// ends the program.
 void CloseProgram(const Process& p, HWND main) {
-  PostMessageA(main, WM_CLOSE, 0, 0);
+  PostMessageA(main, WM_QUERYENDSESSION, 0, 0);
   EXPECT_TRUE(p.Ended(10000));
 }
 

@@ -1,0 +1,534 @@
+#include "MonitorWindow.h"
+
+#include <algorithm>
+
+#include "ConfirmForm.h"
+#include "Dialogs.h"
+#include "HistoryWriter.h"
+#include "MainWindow.h"
+#include "MessageTexts.h"
+
+BEGIN_PUBLISHED(TfrmSkype_Monitor)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pnlContent)
+  PUBLISH_FIELD(TfrmSkype_Monitor, edtReceive)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pnlInput)
+  PUBLISH_FIELD(TfrmSkype_Monitor, tlbMain)
+  PUBLISH_FIELD(TfrmSkype_Monitor, btnSendLang)
+  PUBLISH_FIELD(TfrmSkype_Monitor, btnRecvLang)
+  PUBLISH_FIELD(TfrmSkype_Monitor, btnSendMethod)
+  PUBLISH_FIELD(TfrmSkype_Monitor, btnStopTranslate)
+  PUBLISH_FIELD(TfrmSkype_Monitor, btnChatHistory)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pnlSend)
+  PUBLISH_FIELD(TfrmSkype_Monitor, btnSendMessage)
+  PUBLISH_FIELD(TfrmSkype_Monitor, edtInput)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pnlStart)
+  PUBLISH_FIELD(TfrmSkype_Monitor, ToolBar2)
+  PUBLISH_FIELD(TfrmSkype_Monitor, btnStartTranslate)
+  PUBLISH_FIELD(TfrmSkype_Monitor, dlgSave)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pmSendMethod)
+  PUBLISH_FIELD(TfrmSkype_Monitor, mniSingle)
+  PUBLISH_FIELD(TfrmSkype_Monitor, mniDouble)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pmSendLang)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pmRecvLang)
+  PUBLISH_FIELD(TfrmSkype_Monitor, pmOperate)
+  PUBLISH_FIELD(TfrmSkype_Monitor, mniClean)
+  PUBLISH_FIELD(TfrmSkype_Monitor, N5)
+  PUBLISH_FIELD(TfrmSkype_Monitor, mniSaveAs)
+  PUBLISH_FIELD(TfrmSkype_Monitor, LxHashLangFileStorage1)
+  PUBLISH_FIELD(TfrmSkype_Monitor, LxLangTranslator1)
+  PUBLISH_FIELD(TfrmSkype_Monitor, LxLangManager1)
+  PUBLISH_METHOD(TfrmSkype_Monitor, FormCreate)
+  PUBLISH_METHOD(TfrmSkype_Monitor, FormShow)
+  PUBLISH_METHOD(TfrmSkype_Monitor, FormCloseQuery)
+  PUBLISH_METHOD(TfrmSkype_Monitor, FormDestroy)
+  PUBLISH_METHOD(TfrmSkype_Monitor, btnSendLangClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, btnRecvLangClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, btnSendMethodClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, mniSingleClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, mniDoubleClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, mniSendChineseClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, mniRecvChineseClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, btnStopTranslateClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, btnStartTranslateClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, btnSendMessageClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, edtInputKeyPress)
+  PUBLISH_METHOD(TfrmSkype_Monitor, edtInputMouseUp)
+  PUBLISH_METHOD(TfrmSkype_Monitor, edtReceiveMouseUp)
+  PUBLISH_METHOD(TfrmSkype_Monitor, edtReceiveChange)
+  PUBLISH_METHOD(TfrmSkype_Monitor, mniCleanClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, mniSaveAsClick)
+  PUBLISH_METHOD(TfrmSkype_Monitor, btnChatHistoryClick)
+END_PUBLISHED
+
+namespace {
+
+constexpr WideChar CR = L'\r';
+// The most the input box may hand to the engine, in UTF-16 units.
+constexpr std::size_t MaxInputLength = 255;
+
+TfrmSkype_Main& MainWindow() { return *frmSkype_Main; }
+
+WideString MessageText(const wchar_t* key) { return MainWindow().GetHintText(key); }
+
+// The time of day in the system's long time format.
+WideString TimeStamp() { return AnsiStringToWide(TimeToStr(Now())); }
+
+// The lines of a text: split at CR LF, CR or LF, no empty line after a
+// final break.
+TOwn<TUcStringList> LinesOf(const WideString& text) {
+  TOwn<TUcStringList> lines = Make<TUcStringList>();
+  lines->SetText(text);
+  return lines;
+}
+
+// The lines of a text, each between Before and After, joined with CR.
+WideString JoinedLines(const WideString& text, const wchar_t* before, const wchar_t* after) {
+  const TOwn<TUcStringList> lines = LinesOf(text);
+  WideString result;
+  for (int i = 0; i < lines->GetCount(); ++i) {
+    if (i > 0) result += CR;
+    result += before + lines->Get(i) + after;
+  }
+  return result;
+}
+
+// Each line of the translation as "{ line }", joined with CR.
+WideString BracedLines(const WideString& translation) { return JoinedLines(translation, L"{ ", L" }"); }
+
+// The message in a send method: 0 the translation's lines joined with CR;
+// 1 every source line with TAB CR, then the braced translation.
+WideString ComposeMessage(const WideString& source, const WideString& translation, Integer method) {
+  if (method == 0) return JoinedLines(translation, L"", L"");
+  const TOwn<TUcStringList> lines = LinesOf(source);
+  WideString result;
+  for (int i = 0; i < lines->GetCount(); ++i) result += lines->Get(i) + L"\t\r";
+  return result + BracedLines(translation);
+}
+
+// A case-sensitive search; an empty text occurs nowhere.
+bool Occurs(const WideString& text, const WideString& in) { return !text.empty() && in.find(text) != WideString::npos; }
+
+// The partner part of a chat's friendly name: the text before its first
+// "|", trimmed; the whole name without one.
+WideString PartnerName(const WideString& friendlyName) {
+  const std::size_t bar = friendlyName.find(L'|');
+  return bar == WideString::npos ? friendlyName : Trim(friendlyName.substr(0, bar));
+}
+
+// Compared in UTF-16: an 8-bit comparison would let every name outside
+// the system code page match every other of its length.
+bool BeginsWith(const WideString& name, const WideString& title) { return name.compare(0, title.size(), title) == 0; }
+
+// The menu group of a language name: its first unit, ASCII letters
+// upper-cased.
+WideString GroupOf(const WideString& name) {
+  if (name.empty()) return {};
+  const WideChar c = name[0];
+  return WideString(1, c >= L'a' && c <= L'z' ? static_cast<WideChar>(c - L'a' + L'A') : c);
+}
+
+// The language items under the group items of a menu, in menu order.
+template <class F> void ForEachLanguageItem(TPopupMenu* menu, F&& visit) {
+  TMenuItem* groups = menu->Items();
+  for (int g = 0; g < groups->Count(); ++g)
+    for (int i = 0; i < groups->Items(g)->Count(); ++i)
+      if (auto* item = Cast<TUcMenuItem>(groups->Items(g)->Items(i)); item && !visit(*item)) return;
+}
+
+// Today's date in the short date format, as a part of a file name.
+WideString FileNameDate() {
+  WideString date = AnsiStringToWide(DateToStr(Date()));
+  std::replace_if(date.begin(), date.end(), [](WideChar c) { return c == L'/' || c == L'\\' || c == L':'; }, L'-');
+  return date;
+}
+
+// The edited text of a confirmation dialog, however it was closed.
+WideString ConfirmTranslation(const WideString& translation) {
+  const TOwn<TfrmConfirm> dialog = Make<TfrmConfirm>(nullptr);
+  dialog->FLangIndex = MainWindow().Config()->LangIndex;
+  dialog->edtConfirmContent->Lines()->SetText(translation);
+  dialog->ShowModal();
+  return dialog->edtConfirmContent->Text().substr(0, TTransResult::TextUnits);
+}
+
+}  // namespace
+
+Integer CountCommaItems(const WideString& text) {
+  return 1 + static_cast<Integer>(std::count(text.begin(), text.end(), L','));
+}
+
+// ---- creation and destruction ----
+
+void TfrmSkype_Monitor::FormCreate(TObject*) {
+  FMenusBuilt = 0;
+  LxLangManager1->SetCurrentLanguageIndex(MainWindow().Config()->LangIndex);
+  FStopped = 0;
+  FLangNames = Make<TUcStringList>();
+  FLangCodes = Make<TUcStringList>();
+  BuildLanguageMenus();
+  pnlStart->SetWidth(btnStartTranslate->Width() + 2);
+  btnChatHistory->SetVisible(true);
+  FSpeakList = Make<TSpeakThreadList>();
+  FSpeakList->SetMaxThreads(1);
+  FSpeakList->Paused = false;
+}
+
+void TfrmSkype_Monitor::BeforeDestruction() {
+  // Results still under way must not reach a window being torn down.
+  WithdrawFromEngine();
+  *alive_ = false;
+  inherited::BeforeDestruction();
+}
+
+void TfrmSkype_Monitor::FormDestroy(TObject*) {
+  FLangNames.reset();
+  FLangCodes.reset();
+  FSpeakList.reset();
+}
+
+void TfrmSkype_Monitor::FormShow(TObject*) {
+  SetForegroundWindow(Handle());
+  if (pnlInput->Visible()) edtInput->SetFocus();
+}
+
+void TfrmSkype_Monitor::FormCloseQuery(TObject*, bool& canClose) { canClose = false; }
+
+// ---- languages and send method ----
+
+void TfrmSkype_Monitor::BuildLanguageMenus() {
+  if (FMenusBuilt) return;
+  FMenusBuilt = 1;
+  const TOwn<TUcStringList> lines = Make<TUcStringList>();
+  ReadLanguageList(WideExtractFilePath(WideParamStr(0)), MainWindow().Config()->LangIndex, *lines);
+  const TOwn<TUcStringList> groups = Make<TUcStringList>();
+  groups->SetSorted(true);
+  pmSendLang->Items()->Clear();
+  pmRecvLang->Items()->Clear();
+  for (int i = 0; i < lines->GetCount(); ++i) {
+    const WideString name = LanguageName(lines->Get(i));
+    FLangNames->Add(name);
+    FLangCodes->Add(LanguageCode(lines->Get(i)));
+    const WideString group = GroupOf(name);
+    int index = groups->IndexOf(group);
+    if (index < 0) {
+      index = groups->Add(group);
+      for (TPopupMenu* menu : {pmSendLang, pmRecvLang}) {
+        auto* groupItem = New<TUcMenuItem>(menu);
+        groupItem->SetCaption(group);
+        menu->Items()->Insert(index, groupItem);
+      }
+    }
+    auto* sendItem = New<TUcMenuItem>(pmSendLang);
+    sendItem->SetCaption(name);
+    sendItem->OnClick = MakeEvent<&TfrmSkype_Monitor::mniSendChineseClick>(this);
+    pmSendLang->Items()->Items(index)->Add(sendItem);
+    auto* recvItem = New<TUcMenuItem>(pmRecvLang);
+    recvItem->SetCaption(name);
+    recvItem->OnClick = MakeEvent<&TfrmSkype_Monitor::mniRecvChineseClick>(this);
+    pmRecvLang->Items()->Items(index)->Add(recvItem);
+  }
+}
+
+void TfrmSkype_Monitor::ChooseLanguage(TPopupMenu* menu, TObject* sender) {
+  WideString text;
+  if (auto* item = Cast<TUcMenuItem>(sender)) text = item->Caption();
+  else if (auto* box = Cast<TUcComboBox>(sender)) text = box->Text();
+  ForEachLanguageItem(menu, [&](TUcMenuItem& item) {
+    item.SetChecked(item.Caption() == text);
+    return true;
+  });
+}
+
+void TfrmSkype_Monitor::mniSendChineseClick(TObject* sender) { ChooseLanguage(pmSendLang, sender); }
+void TfrmSkype_Monitor::mniRecvChineseClick(TObject* sender) { ChooseLanguage(pmRecvLang, sender); }
+
+AnsiString TfrmSkype_Monitor::CheckedLanguageCode(TPopupMenu* menu) {
+  AnsiString code;
+  ForEachLanguageItem(menu, [&](TUcMenuItem& item) {
+    if (!item.Checked()) return true;
+    // The wide caption: a name outside the system code page keeps its code.
+    const WideString name = item.Caption();
+    for (int i = 0; i < FLangNames->GetCount(); ++i)
+      if (FLangNames->Get(i) == name) {
+        code = WideStringToAnsi(FLangCodes->Get(i));
+        break;
+      }
+    return false;
+  });
+  return code;
+}
+
+AnsiString TfrmSkype_Monitor::GetSendLangCode() { return CheckedLanguageCode(pmSendLang); }
+AnsiString TfrmSkype_Monitor::GetRecvLangCode() { return CheckedLanguageCode(pmRecvLang); }
+
+void TfrmSkype_Monitor::mniSingleClick(TObject*) {
+  mniSingle->SetChecked(true);
+  mniDouble->SetChecked(false);
+}
+
+void TfrmSkype_Monitor::mniDoubleClick(TObject*) {
+  mniDouble->SetChecked(true);
+  mniSingle->SetChecked(false);
+}
+
+Integer TfrmSkype_Monitor::GetSendMethod() { return mniSingle->Checked() ? 0 : 1; }
+
+void TfrmSkype_Monitor::PopupBelowToolBar(TPopupMenu* menu) {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const POINT top = tlbMain->ClientToScreen(POINT{0, 0});
+  menu->Popup(cursor.x, top.y + tlbMain->Height());
+}
+
+void TfrmSkype_Monitor::btnSendLangClick(TObject*) { PopupBelowToolBar(pmSendLang); }
+void TfrmSkype_Monitor::btnRecvLangClick(TObject*) { PopupBelowToolBar(pmRecvLang); }
+void TfrmSkype_Monitor::btnSendMethodClick(TObject*) { PopupBelowToolBar(pmSendMethod); }
+
+// ---- running and stopped ----
+
+void TfrmSkype_Monitor::btnStopTranslateClick(TObject*) {
+  pnlContent->SetVisible(false);
+  pnlInput->SetVisible(false);
+  pnlStart->SetVisible(true);
+  FStopped = 1;
+}
+
+void TfrmSkype_Monitor::btnStartTranslateClick(TObject*) {
+  pnlContent->SetVisible(true);
+  pnlInput->SetVisible(true);
+  pnlStart->SetVisible(false);
+  FStopped = 0;
+}
+
+// ---- input and display ----
+
+void TfrmSkype_Monitor::edtInputKeyPress(TObject*, char& key) {
+  if (key != 13) return;
+  key = 0;
+  btnSendMessageClick(this);
+}
+
+void TfrmSkype_Monitor::edtInputMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  SetForegroundWindow(FSkypeWnd);
+  SetForegroundWindow(Handle());
+  edtInput->SetFocus();
+}
+
+void TfrmSkype_Monitor::edtReceiveMouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+  SetForegroundWindow(FSkypeWnd);
+  SetForegroundWindow(Handle());
+}
+
+void TfrmSkype_Monitor::edtReceiveChange(TObject*) { PostMessageW(edtReceive->Handle(), WM_VSCROLL, SB_BOTTOM, 0); }
+
+void TfrmSkype_Monitor::mniCleanClick(TObject*) { edtReceive->Lines()->Clear(); }
+
+void TfrmSkype_Monitor::AddDisplayLine(const WideString& line, TColor color) {
+  const int start = static_cast<int>(edtReceive->Text().size());
+  edtReceive->Lines()->Add(line);
+  edtReceive->SetSelStart(start);
+  edtReceive->SetSelLength(static_cast<int>(edtReceive->Text().size()) - start);
+  edtReceive->SelAttributes()->SetColor(color);
+}
+
+void TfrmSkype_Monitor::ShowReceivedLine(const WideString& line) { AddDisplayLine(line, clGreen); }
+
+void TfrmSkype_Monitor::mniSaveAsClick(TObject*) {
+  dlgSave->SetFileName(L"Chat_" + FileNameDate() + L".doc");
+  if (dlgSave->Execute()) edtReceive->Lines()->SaveToFile(dlgSave->FileName());
+}
+
+void TfrmSkype_Monitor::btnChatHistoryClick(TObject*) {
+  // Quoted, so that a program directory with blanks still gives the
+  // viewer the handle alone as its arguments.
+  const AnsiString command =
+      "\"" + ProgramDirectory() + "Brevlon.exe\" " + WideStringToAnsi(GetPartnerHandle());
+  WinExec(command.c_str(), SW_SHOWNORMAL);
+}
+
+// ---- the partner ----
+
+WideString TfrmSkype_Monitor::GetPartnerHandle() {
+  const WideString title = Caption();
+  const WideString handle = FindChatPartner(title);
+  return handle.empty() ? FindFriendHandle(title) : handle;
+}
+
+WideString TfrmSkype_Monitor::FindChatPartner(const WideString& title) {
+  try {
+    const TSkypeChats chats = MainWindow().Skype1->Chats();
+    for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
+      const TSkypeChat chat = chats.Item(i);
+      if (BeginsWith(PartnerName(chat.FriendlyName()), title)) return chat.DialogPartner();
+    }
+  } catch (const Exception&) {
+    // The search ends with nothing found.
+  }
+  return {};
+}
+
+WideString TfrmSkype_Monitor::FindFriendHandle(const WideString& title) {
+  try {
+    const TSkypeUsers friends = MainWindow().Skype1->Friends();
+    for (Integer i = 1, n = friends.Count(); i <= n; ++i) {
+      const TSkypeUser user = friends.Item(i);
+      WideString name = user.DisplayName();
+      if (name.empty()) name = user.FullName();
+      if (BeginsWith(name, title)) return user.Handle();
+    }
+  } catch (const Exception&) {
+    // The search ends with nothing found.
+  }
+  return {};
+}
+
+// ---- the outgoing path ----
+
+void TfrmSkype_Monitor::ShowHintBox(const wchar_t* textKey) {
+  MessageBoxW(Handle(), MessageText(textKey).c_str(), MessageText(L"HINT_CAPTION").c_str(), MB_TOPMOST | MB_ICONINFORMATION);
+}
+
+void TfrmSkype_Monitor::btnSendMessageClick(TObject*) {
+  const auto alive = alive_;
+  const WideString text = Trim(edtInput->Text());
+  if (text.empty()) {
+    ShowHintBox(L"MESSAGE_CANNOT_EMPTY");
+    if (*alive) edtInput->SetFocus();
+    return;
+  }
+  if (text.size() > MaxInputLength) return ShowHintBox(L"CONTENT_OVER_LENGTH");
+  // A synchronous engine answers inside the call, before the box is cleared.
+  const bool sent = SendTranslate(text, GetSendLangCode(), GetRecvLangCode(), &OnSendTranslated, *this,
+                                  MainWindow().Config()->TimeOut);
+  // Without an engine no answer will come: the text stays for the user.
+  if (sent && *alive) edtInput->Lines()->Clear();
+}
+
+void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle) {
+  TSkype& skype = *MainWindow().Skype1;
+  switch (MainWindow().SkypeUIVersion()) {
+    case 3: {
+      if (!partnerHandle.empty()) {
+        skype.SendMessage(partnerHandle, message);
+        return;
+      }
+      const TSkypeChats chats = skype.Chats();
+      for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
+        const TSkypeChat chat = chats.Item(i);
+        if (Occurs(chat.FriendlyName(), Caption())) {
+          chat.SendMessage(message);
+          return;
+        }
+      }
+      SendToGroupChat(message);
+      return;
+    }
+    case 4: {
+      const TSkypeChats chats = skype.Chats();
+      if (chats.Count() == 1) chats.Item(1).SendMessage(message);
+      else SendToGroupChat(message);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void TfrmSkype_Monitor::SendToGroupChat(const WideString& message) {
+  const WideString caption = Caption();
+  const TSkypeChats chats = MainWindow().Skype1->Chats();
+  for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
+    const TSkypeChat chat = chats.Item(i);
+    const TSkypeUsers members = chat.Members();
+    const Integer count = members.Count();
+    Integer named = 0;
+    for (Integer m = 1; m <= count; ++m) {
+      const TSkypeUser member = members.Item(m);
+      if (Occurs(member.Handle(), caption) || Occurs(member.FullName(), caption)) ++named;
+    }
+    if (CountCommaItems(caption) == named && count == named + 1) chat.SendMessage(message);
+  }
+}
+
+void TfrmSkype_Monitor::SendTranslatedMessage() {
+  try {
+    SendResult();
+  } catch (...) {
+    // An error ends the handling of this result without a message.
+  }
+}
+
+void TfrmSkype_Monitor::SendResult() {
+  const auto alive = alive_;
+  TfrmSkype_Main& main = MainWindow();
+  const WideString source = FSendResult.SourceText();
+  const WideString partner = GetPartnerHandle();
+  if (!FSendResult.Success) {
+    const WideString message = source + CR + MessageText(L"TANSLATE_TIMEOUT");
+    main.Skype1->SendMessage(partner, message);
+    AddDisplayLine(TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message, clBlue);
+    if (main.chkSaveHistory->Checked()) AppendHistory(partner, TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message);
+    return;
+  }
+  WideString translation = FSendResult.TranslationText();
+  if (main.chkNeedConfirm->Checked()) {
+    translation = ConfirmTranslation(translation);
+    // Hand-overs ran meanwhile: the window may be gone.
+    if (!*alive) return;
+  }
+  WideString message = ComposeMessage(source, translation, GetSendMethod());
+  SendToConversation(message, partner);
+  if (main.chkAutoRead->Checked()) FSpeakList->Add(Trim(translation) + L":" + AnsiStringToWide(GetRecvLangCode()));
+  if (main.chkSaveHistory->Checked()) {
+    // The record always holds source and translation, and the display
+    // shows what was stored.
+    message = ComposeMessage(source, translation, 1);
+    AppendHistory(partner, TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message);
+    if (!*alive) return;
+  }
+  AddDisplayLine(TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message, clBlue);
+}
+
+// ---- the incoming path ----
+
+void TfrmSkype_Monitor::ShowReceivedTranslation() {
+  try {
+    ShowReceivedResult();
+  } catch (...) {
+    // An error ends the handling of this result without a message.
+  }
+}
+
+void TfrmSkype_Monitor::ShowReceivedResult() {
+  const auto alive = alive_;
+  TfrmSkype_Main& main = MainWindow();
+  const WideString source = FRecvResult.SourceText();
+  const WideString partner = GetPartnerHandle();
+  const WideString head = TimeStamp() + L" " + partner + L" " + MessageText(L"SAY_WORD") + CR;
+  if (!FRecvResult.Success) {
+    const WideString line = head + source + CR + MessageText(L"TANSLATE_TIMEOUT");
+    ShowReceivedLine(line);
+    if (main.chkSaveHistory->Checked()) AppendHistory(partner, line);
+    return;
+  }
+  const WideString translation = FRecvResult.TranslationText();
+  const WideString braced = BracedLines(translation);
+  WideString line = head + (GetSendMethod() == 0 ? braced : source + CR + braced);
+  if (main.chkAutoRead->Checked()) FSpeakList->Add(Trim(translation) + L":" + AnsiStringToWide(GetSendLangCode()));
+  if (main.chkSaveHistory->Checked()) {
+    line = TimeStamp() + L" " + partner + L" " + MessageText(L"SAY_WORD") + CR + source + CR + braced;
+    AppendHistory(partner, line);
+    if (!*alive) return;
+  }
+  ShowReceivedLine(line);
+}
+
+// ---- history ----
+
+void TfrmSkype_Monitor::AppendHistory(const WideString& partnerHandle, const WideString& record) {
+  try {
+    AppendHistoryRecord(ProgramDirectory(), partnerHandle, record, Now());
+  } catch (const Exception& e) {
+    ShowMessage(e.Message());
+  }
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "EngineBinding.h"
+#include "MonitorWindow.h"
+#include "OstrelleControl.h"
+#include "VelquinEnvironment.h"
+
+namespace {
+
+const ChatUser kMe{L"me.here", L"Me Here", L""};
+const ChatUser kAlice{L"alice", L"Alice Liddell", L""};
+const ChatUser kBob{L"bob.smith", L"Bob Smith", L"Bob"};
+const ChatUser kCarol{L"carol", L"Carol King", L""};
+
+int EngineCalls() {
+  const auto count = reinterpret_cast<OstrelleCallCountProc>(GetProcAddress(EngineLibrary, "OstrelleCallCount"));
+  return count();
+}
+
+class MessageStatus : public VelquinTest {
+ protected:
+  void SetUp() override {
+    VelquinTest::SetUp();
+    client.SetChats({{L"#alice", L"Alice | holiday", L"alice", {kMe, kAlice}},
+                     {L"#group", L"Group", L"", {kMe, kAlice, kBob, kCarol}}});
+    client.SetFriends({kAlice, kBob, kCarol});
+  }
+
+  // Opens a conversation per title and waits for their monitors.
+  std::vector<TfrmSkype_Monitor*> Open(std::initializer_list<const wchar_t*> titles) {
+    std::vector<HWND> conversations;
+    for (const wchar_t* title : titles) conversations.push_back(client.OpenConversation({ConversationKind::Conversation, title}));
+    CreateMainWindow();
+    EXPECT_TRUE(StartTranslation(0, 2));
+    std::vector<TfrmSkype_Monitor*> monitors;
+    Track([&] {
+      monitors.clear();
+      for (HWND c : conversations)
+        if (TfrmSkype_Monitor* m = MonitorOf(c)) monitors.push_back(m);
+      return monitors.size() == conversations.size();
+    });
+    return monitors;
+  }
+
+  // Fires a message and lets it be handled.
+  void Receive(const std::wstring& chat, const std::wstring& body, long status = 2) {
+    client.FireMessageStatus(chat, body, status);
+    PumpMessages(300);
+  }
+
+  static std::wstring Display(TfrmSkype_Monitor* monitor) { return monitor->edtReceive->Text(); }
+};
+
+TEST_F(MessageStatus, TranslatesAReceivedDialogMessageInTheWindowNamingThePartner) {
+  const auto monitors = Open({L"Bob", L"Alice"});
+  ASSERT_EQ(monitors.size(), 2u);
+  SetEngineMode("sync translate");
+
+  Receive(L"#alice", L"sent, not received", 1);
+  EXPECT_EQ(EngineCalls(), 0);
+
+  Receive(L"#alice", L"Good morning");
+  ASSERT_EQ(EngineCalls(), 1);
+  OstrelleCall call{};
+  reinterpret_cast<OstrelleGetCallProc>(GetProcAddress(EngineLibrary, "OstrelleGetCall"))(0, &call);
+  EXPECT_STREQ(call.EntryPoint, "ReceiveTranslate");
+  EXPECT_EQ(std::wstring(call.Text), L"Good morning");
+  EXPECT_STREQ(call.FromCode, "en");  // the window's receive language first
+  EXPECT_STREQ(call.ToCode, "zh-CN");
+  EXPECT_EQ(call.TimeOut, 15);
+  EXPECT_EQ(Display(monitors[0]), L"");
+  EXPECT_NE(Display(monitors[1]).find(L"{ [zh-CN] Good morning }"), std::wstring::npos) << Display(monitors[1]);
+}
+
+TEST_F(MessageStatus, ShowsAMessageThatCarriesItsTranslationUnchanged) {
+  const auto monitors = Open({L"Alice"});
+  ASSERT_EQ(monitors.size(), 1u);
+  SetEngineMode("sync translate");
+  const std::wstring body = L"Hello\t\r{ 你好 }  ";
+  Receive(L"#alice", body);
+  EXPECT_EQ(EngineCalls(), 0);
+  const std::wstring shown = Display(monitors[0]);
+  EXPECT_NE(shown.find(L" Alice" + frmSkype_Main->GetHintText(L"SAY_WORD") + L"\r"), std::wstring::npos) << shown;
+  EXPECT_NE(shown.find(L"{ 你好 }"), std::wstring::npos) << shown;
+
+  // Braces that do not end the text do not count.
+  Receive(L"#alice", L"{ x } and more");
+  EXPECT_EQ(EngineCalls(), 1);
+}
+
+TEST_F(MessageStatus, AGroupMessageGoesToTheFirstWindowNamingEveryOtherMember) {
+  // Members named by full name or handle; the caption needs exactly one
+  // comma item per other member.
+  const auto monitors = Open({L"Alice Liddell, bob.smith", L"Alice Liddell, bob.smith, Carol King",
+                              L"alice, Bob Smith, carol"});
+  ASSERT_EQ(monitors.size(), 3u);
+  SetEngineMode("sync translate");
+  Receive(L"#group", L"Hi all");
+  ASSERT_EQ(EngineCalls(), 1);
+  EXPECT_EQ(Display(monitors[0]), L"");
+  const bool second = !Display(monitors[1]).empty(), third = !Display(monitors[2]).empty();
+  EXPECT_NE(second, third);  // only the lower slot of the two matching windows
+}
+
+TEST(IncomingTexts, HasTranslationBraces) {
+  const struct {
+    const wchar_t* text;
+    bool braces;
+  } cases[] = {{L"a\t\r{ b }", true}, {L"  {x}\r\n", true}, {L"}", false}, {L"{ b } c", false},
+               {L"no braces", false}, {L"", false}};
+  for (const auto& c : cases) EXPECT_EQ(HasTranslationBraces(c.text), c.braces) << testing::PrintToString(std::wstring(c.text));
+}
+
+}  // namespace

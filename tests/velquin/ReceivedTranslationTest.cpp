@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "MonitorDriver.h"
+#include "SpeechServer.h"
+
+namespace {
+
+constexpr COLORREF kGreen = RGB(0, 128, 0);
+
+class ReceivedTranslation : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    client.SetChats({{L"#alice", L"Alice | holiday", L"alice", {kMe, kAlice}},
+                     {L"#group", L"Group", L"", {kMe, kAlice, kBob, kCarol}}});
+  }
+
+  void Receive(const std::wstring& chat, const std::wstring& body) {
+    client.FireMessageStatus(chat, body, 2);
+    PumpMessages(300);
+  }
+
+  static std::wstring LastRecord(const std::wstring& path, std::size_t size) {
+    const std::wstring stored = ReadUtf16(path);
+    return stored.size() < size ? stored : stored.substr(stored.size() - size);
+  }
+};
+
+TEST_F(ReceivedTranslation, ShowsTheTranslationInGreenInTheWindowsSendMethod) {
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  const std::wstring head = L" alice " + Hint(L"SAY_WORD") + L"\r";
+  const std::wstring both = L"Good morning\r{ [zh-CN] Good morning }";
+  const struct {
+    bool translationOnly;
+    bool saveHistory;
+    std::wstring shown;
+  } cases[] = {
+      {false, false, both},
+      {true, false, L"{ [zh-CN] Good morning }"},
+      // What was stored shows: received text and translation.
+      {true, true, both},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.shown));
+    if (c.translationOnly) monitor->mniSingleClick(monitor);
+    else monitor->mniDoubleClick(monitor);
+    if (frmSkype_Main->chkSaveHistory->Checked() != c.saveHistory) Click(frmSkype_Main->chkSaveHistory);
+    monitor->mniCleanClick(monitor);
+    const std::wstring storedBefore = ReadUtf16(HistoryFile(L"alice"));
+
+    Receive(L"#alice", L"Good morning");
+    const std::wstring shown = Display(monitor);
+    EXPECT_EQ(ColorOf(monitor, head + c.shown), kGreen) << testing::PrintToString(shown);
+    // The received text shows only beside the translation.
+    EXPECT_EQ(shown.find(head + L"Good morning") != std::wstring::npos, c.shown == both);
+    if (c.saveHistory) EXPECT_EQ(LastRecord(HistoryFile(L"alice"), both.size() + head.size() + 2), head + both + L"\r\n");
+    else EXPECT_EQ(ReadUtf16(HistoryFile(L"alice")), storedBefore);
+  }
+}
+
+TEST_F(ReceivedTranslation, AFailedTranslationShowsAndStoresTheReceivedTextWithTheFailureText) {
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  SetEngineMode("sync fail");
+  // The received text keeps its own line break.
+  Receive(L"#alice", L"Good\nmorning");
+  const std::wstring record = L" alice " + Hint(L"SAY_WORD") + L"\rGood\nmorning\r" + Hint(L"TANSLATE_TIMEOUT");
+  EXPECT_EQ(ColorOf(monitor, Hint(L"TANSLATE_TIMEOUT")), kGreen);
+  EXPECT_NE(Display(monitor).find(L" alice " + Hint(L"SAY_WORD") + L"\rGood"), std::wstring::npos);
+  EXPECT_EQ(LastRecord(HistoryFile(L"alice"), record.size() + 2), record + L"\r\n");
+}
+
+TEST_F(ReceivedTranslation, AGroupWindowWithoutPartnerStoresDirectlyInTheHistoryFolder) {
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice Liddell, bob.smith, Carol King");
+  ASSERT_NE(monitor, nullptr);
+  Receive(L"#group", L"Hi all");
+  // No handle between the time and the word: two blanks.
+  const std::wstring record = L"  " + Hint(L"SAY_WORD") + L"\rHi all\r{ [zh-CN] Hi all }";
+  EXPECT_EQ(ColorOf(monitor, record), kGreen) << testing::PrintToString(Display(monitor));
+  EXPECT_EQ(LastRecord(ProgramFolder() + L"History\\" + Today() + L".dat", record.size() + 2), record + L"\r\n");
+}
+
+TEST_F(ReceivedTranslation, ReadsTheTranslationAloudInTheSendLanguage) {
+  SpeechServer server;
+  server.Answer("/translate_tts", AudioReply(50));
+  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", server.Host().c_str());
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", nullptr);
+  ASSERT_NE(monitor, nullptr);
+  Click(frmSkype_Main->chkAutoRead);
+  Receive(L"#alice", L"Good morning");
+  const auto spoken = [&] {
+    for (const LoggedRequest& r : server.Requests())
+      if (r.Line.find("/translate_tts?") != std::string::npos) return r.Line;
+    return std::string();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return !spoken().empty(); }, 10000));
+  EXPECT_NE(spoken().find("q=%5Bzh-CN%5D+Good+morning&tl=zh-CN&"), std::string::npos) << spoken();
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "MonitorWindow.h"
+#include "Screenshot.h"
+#include "VelquinEnvironment.h"
+
+namespace {
+
+RECT ScreenRect(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  return r;
+}
+
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+HWND ChatControl(HWND conversation, const wchar_t* className) {
+  return FindWindowExW(conversation, nullptr, className, nullptr);
+}
+
+class TrackingLoop : public VelquinTest {
+ protected:
+  // The monitor lies over the message area: from the content control's
+  // top-left corner, as wide as it, down over the controls below it.
+  void ExpectPlaced(HWND conversation, bool withEntry) {
+    TfrmSkype_Monitor* const monitor = MonitorOf(conversation);
+    ASSERT_NE(monitor, nullptr);
+    const RECT content = ScreenRect(ChatControl(conversation, L"TChatContentControl"));
+    int height = Height(content) + Height(ScreenRect(ChatControl(conversation, L"TMeControl")));
+    if (withEntry) height += Height(ScreenRect(ChatControl(conversation, L"TChatEntryControl")));
+    const RECT placed = ScreenRect(monitor->Handle());
+    EXPECT_EQ(placed.left, content.left);
+    EXPECT_EQ(placed.top, content.top);
+    EXPECT_EQ(placed.right - placed.left, content.right - content.left);
+    EXPECT_EQ(Height(placed), height);
+  }
+
+  bool Placed(HWND conversation) {
+    TfrmSkype_Monitor* const monitor = MonitorOf(conversation);
+    if (!monitor) return false;
+    return ScreenRect(monitor->Handle()).left == ScreenRect(ChatControl(conversation, L"TChatContentControl")).left &&
+           ScreenRect(monitor->Handle()).top == ScreenRect(ChatControl(conversation, L"TChatContentControl")).top;
+  }
+
+  int MonitorCount() const {
+    int count = 0;
+    for (int slot = 0; slot < TfrmSkype_Main::MonitorSlots; ++slot) count += frmSkype_Main->Monitor(slot) != nullptr;
+    return count;
+  }
+};
+
+TEST_F(TrackingLoop, LaysAMonitorOverEveryConversationOfTheNewerLayout) {
+  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  const HWND bob = client.OpenConversation({ConversationKind::Docked, L"Bob, Carol"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation(1, 2));
+  ASSERT_TRUE(Track([&] { return Placed(alice) && Placed(bob); }));
+
+  for (const HWND conversation : {alice, bob}) {
+    SCOPED_TRACE(testing::Message() << conversation);
+    TfrmSkype_Monitor* const monitor = MonitorOf(conversation);
+    EXPECT_EQ(GetAncestor(monitor->Handle(), GA_PARENT), conversation);
+    EXPECT_TRUE(GetWindowLongW(monitor->Handle(), GWL_STYLE) & WS_CHILD);
+    EXPECT_EQ(FindWindowExW(conversation, nullptr, L"TfrmSkype_Monitor.UnicodeClass", monitor->Caption().c_str()),
+              monitor->Handle());
+    // The main window's languages and the source-and-translation method.
+    EXPECT_EQ(monitor->GetSendLangCode(), "zh-TW");
+    EXPECT_EQ(monitor->GetRecvLangCode(), "en");
+    EXPECT_EQ(monitor->GetSendMethod(), 1);
+    EXPECT_EQ(monitor->pnlInput->Height(), 145);
+    ExpectPlaced(conversation, true);
+  }
+  EXPECT_EQ(MonitorOf(bob)->Caption(), L"Bob, Carol");
+  EXPECT_EQ(MonitorCount(), 2);
+  SaveWindowScreenshot(alice, "monitor-over-conversation");
+
+  // Stopping frees every monitor; starting again lays new ones.
+  const HWND old = MonitorOf(alice)->Handle();
+  Click(frmSkype_Main->btnStop);
+  EXPECT_EQ(MonitorCount(), 0);
+  EXPECT_FALSE(IsWindow(old));
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(alice) && Placed(bob); }));
+  EXPECT_EQ(MonitorCount(), 2);
+}
+
+TEST_F(TrackingLoop, NamesOlderLayoutConversationsByTheirTitleBeforeTheBracket) {
+  client.SetVersion(L"3.8.0.188");
+  ConversationSpec spec{ConversationKind::MultiChat, L"  Alice Liddell (在线)"};
+  spec.PlainClass = true;
+  const HWND alice = client.OpenConversation(spec);
+  const HWND untitled = client.OpenConversation({ConversationKind::MultiChat, L"No remark"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  EXPECT_EQ(MonitorOf(alice)->Caption(), L"Alice Liddell");
+  ExpectPlaced(alice, false);
+  PumpMessages(300);
+  EXPECT_EQ(MonitorOf(untitled), nullptr);
+  EXPECT_EQ(MonitorCount(), 1);
+}
+
+TEST_F(TrackingLoop, AttachesToAHiddenConversationOnlyOnceItShows) {
+  ConversationSpec spec{ConversationKind::Conversation, L"Alice"};
+  spec.Visible = false;
+  const HWND alice = client.OpenConversation(spec);
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  PumpMessages(400);
+  EXPECT_EQ(MonitorOf(alice), nullptr);
+  client.ShowConversation(alice, true);
+  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  // Hidden again, the attached monitor stays and keeps its place.
+  client.ShowConversation(alice, false);
+  PumpMessages(300);
+  EXPECT_NE(MonitorOf(alice), nullptr);
+}
+
+TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
+  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  TfrmSkype_Monitor* const monitor = MonitorOf(alice);
+  const RECT content = ScreenRect(ChatControl(alice, L"TChatContentControl"));
+
+  monitor->btnStopTranslateClick(monitor);
+  ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right - ScreenRect(monitor->Handle()).left == monitor->pnlStart->Width(); }));
+  const RECT small = ScreenRect(monitor->Handle());
+  EXPECT_EQ(small.left, content.left);
+  EXPECT_EQ(small.top, content.top);
+  EXPECT_EQ(Height(small), monitor->pnlStart->Height());
+
+  monitor->btnStartTranslateClick(monitor);
+  ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right == content.right; }));
+  ExpectPlaced(alice, true);
+}
+
+TEST_F(TrackingLoop, FollowsARenamedConversationWithTheSameMonitor) {
+  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  TfrmSkype_Monitor* const monitor = MonitorOf(alice);
+  monitor->mniSingleClick(monitor);
+
+  client.RenameConversation(alice, L"Alice, Bob");
+  ASSERT_TRUE(Track([&] { return monitor->Caption() == L"Alice, Bob"; }));
+  EXPECT_EQ(MonitorOf(alice), monitor);
+  EXPECT_EQ(MonitorCount(), 1);
+  EXPECT_EQ(monitor->GetSendMethod(), 1);
+}
+
+TEST_F(TrackingLoop, ReplacesTheMonitorOfAClosedConversationOfTheSameName) {
+  const HWND first = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(first); }));
+  client.CloseConversation(first);
+  PumpMessages(300);
+  EXPECT_EQ(MonitorCount(), 1);  // kept until a conversation of its name comes back
+
+  const HWND second = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  ASSERT_TRUE(Track([&] { return Placed(second); }));
+  EXPECT_EQ(MonitorCount(), 1);
+}
+
+TEST_F(TrackingLoop, VisitsTopLevelConversationsTwiceWithoutAClientMainWindow) {
+  client.SetMainWindow(false);
+  ConversationSpec spec{ConversationKind::Conversation, L"Alice"};
+  spec.PlainClass = true;
+  const HWND alice = client.OpenConversation(spec);
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  PumpMessages(300);
+  EXPECT_EQ(MonitorCount(), 1);
+  EXPECT_EQ(FoundTitles->Count(), 2);
+}
+
+}  // namespace
