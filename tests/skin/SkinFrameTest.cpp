@@ -10,15 +10,8 @@
 
 namespace {
 
-class SkinFrameTest : public testing::Test {
+class SkinFrameTest : public PatternSkinTest {
  protected:
-  static void SetUpTestSuite() { Holder() = ReadSkinComponent("PATTERN_SKN"); }
-  static void TearDownTestSuite() { Holder().reset(); }
-  static TOwn<TComponent>& Holder() {
-    static TOwn<TComponent> holder;
-    return holder;
-  }
-  static TSkinData* Skin() { return SkinDataOf(Holder()); }
   static TDataSkinSysButton* ButtonOf(int action, int visibility1) {
     for (const auto& b : Skin()->SkinCaptionButtons)
       if (b->Action == action && b->Visibility1 == visibility1) return b.get();

@@ -13,16 +13,7 @@
 
 namespace {
 
-class SkinManagerTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() { Holder() = ReadSkinComponent("PATTERN_SKN"); }
-  static void TearDownTestSuite() { Holder().reset(); }
-  static TOwn<TComponent>& Holder() {
-    static TOwn<TComponent> holder;
-    return holder;
-  }
-  static TSkinData* Skin() { return SkinDataOf(Holder()); }
-};
+class SkinManagerTest : public PatternSkinTest {};
 
 // A window class of the test whose windows answer the skinned query with
 // their user data.

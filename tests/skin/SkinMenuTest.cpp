@@ -11,16 +11,7 @@
 
 namespace {
 
-class SkinMenuTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() { Holder() = ReadSkinComponent("PATTERN_SKN"); }
-  static void TearDownTestSuite() { Holder().reset(); }
-  static TOwn<TComponent>& Holder() {
-    static TOwn<TComponent> holder;
-    return holder;
-  }
-  static TSkinData* Skin() { return SkinDataOf(Holder()); }
-};
+class SkinMenuTest : public PatternSkinTest {};
 
 struct TClicks : TObject {
   std::vector<TObject*> clicked;

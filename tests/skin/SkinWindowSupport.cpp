@@ -89,34 +89,7 @@ std::uint32_t FramePixel(TBitmap* strip, int frame, int count, bool stacked, int
   return PixelOf(strip, (frame - 1) * (strip->Width() / count) + x, y);
 }
 
-Image WindowPixels(HWND window) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  Image img;
-  img.width = r.right - r.left;
-  img.height = r.bottom - r.top;
-  HDC dc = GetWindowDC(window);
-  HDC mem = CreateCompatibleDC(dc);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = img.width;
-  bi.bmiHeader.biHeight = -img.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  const HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, img.width, img.height, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  const auto* p = static_cast<const std::uint32_t*>(bits);
-  img.pixels.assign(p, p + static_cast<std::size_t>(img.width) * img.height);
-  for (auto& px : img.pixels) px &= 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(window, dc);
-  return img;
-}
+Image WindowPixels(HWND window) { return CaptureWindowDC(window); }
 
 LPARAM ScreenPointAt(HWND window, int x, int y) {
   RECT r{};

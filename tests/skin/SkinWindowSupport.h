@@ -4,6 +4,7 @@
 // inside their menu loop.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -19,6 +20,20 @@
 // (PATTERN_SKN or VELQUIN_SKN) and extra property lines.
 TOwn<TComponent> ReadSkinComponent(const char* resource, const std::string& properties = "");
 TSkinData* SkinDataOf(const TOwn<TComponent>& holder);
+
+// Tests of one suite share a component holding the pattern skin.
+class PatternSkinTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { Holder() = ReadSkinComponent("PATTERN_SKN"); }
+  static void TearDownTestSuite() { Holder().reset(); }
+  static TSkinData* Skin() { return SkinDataOf(Holder()); }
+
+ private:
+  static TOwn<TComponent>& Holder() {
+    static TOwn<TComponent> holder;
+    return holder;
+  }
+};
 // The bytes of an RCDATA resource of the test program.
 std::string ResourceBytes(const char* name);
 

@@ -4,30 +4,36 @@
 
 namespace {
 
-Image CaptureRect(const RECT& r) {
+// The pixels of a rectangle of a device context.
+Image CaptureDC(HDC dc, int left, int top, int width, int height) {
   Image img;
-  img.width = r.right - r.left;
-  img.height = r.bottom - r.top;
-  if (img.width <= 0 || img.height <= 0) return {};
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  if (width <= 0 || height <= 0) return img;
+  img.width = width;
+  img.height = height;
+  HDC mem = CreateCompatibleDC(dc);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = img.width;
-  bi.bmiHeader.biHeight = -img.height;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, img.width, img.height, screen, r.left, r.top, SRCCOPY);
+  BitBlt(mem, 0, 0, width, height, dc, left, top, SRCCOPY);
   GdiFlush();
   const auto* p = static_cast<const std::uint32_t*>(bits);
-  img.pixels.assign(p, p + static_cast<std::size_t>(img.width) * img.height);
+  img.pixels.assign(p, p + static_cast<std::size_t>(width) * height);
   for (auto& px : img.pixels) px &= 0xFFFFFF;
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
+  return img;
+}
+
+Image CaptureRect(const RECT& r) {
+  HDC screen = GetDC(nullptr);
+  Image img = CaptureDC(screen, r.left, r.top, r.right - r.left, r.bottom - r.top);
   ReleaseDC(nullptr, screen);
   return img;
 }
@@ -73,6 +79,15 @@ Image CaptureWindow(HWND wnd) {
   RECT r;
   GetWindowRect(wnd, &r);
   return CaptureRect(r);
+}
+
+Image CaptureWindowDC(HWND wnd) {
+  RECT r{};
+  GetWindowRect(wnd, &r);
+  HDC dc = GetWindowDC(wnd);
+  Image img = CaptureDC(dc, 0, 0, r.right - r.left, r.bottom - r.top);
+  ReleaseDC(wnd, dc);
+  return img;
 }
 
 Image CaptureScreen() {

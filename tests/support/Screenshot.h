@@ -17,6 +17,9 @@ struct Image {
 
 // The screen's pixels inside the window's rectangle (frame included).
 Image CaptureWindow(HWND wnd);
+// What the window's own device context holds (frame included), whatever
+// covers it on the screen.
+Image CaptureWindowDC(HWND wnd);
 Image CaptureScreen();
 
 // PNG with stored (uncompressed) deflate blocks.
