@@ -2,10 +2,13 @@
 build_project() {
   # The prefix is made again when its set-up changed (quick when current).
   "$root/scripts/wine-prefix" >/dev/null || { echo "cannot make the Wine prefix: run scripts/setup first" >&2; return 1; }
-  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  # Test executables run through the wrapper that ends a hung run.
+  local emulator="$root/scripts/wine-test"
+  if [ ! -f "$BUILD_DIR/build.ninja" ] ||
+     ! grep -qxF "CMAKE_CROSSCOMPILING_EMULATOR:STRING=$emulator" "$BUILD_DIR/CMakeCache.txt"; then
     cmake -S "$root" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-      -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/lib/wine/wine || return 1
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" || return 1
   fi
   cmake --build "$BUILD_DIR" || return 1
 }

@@ -15,9 +15,13 @@ start_display() {
     sleep 0.1
   done
   trap stop_display EXIT
-  # A persistent server and Wine's session processes (services, desktop)
-  # with stdio of their own: started by the first test instead, they
-  # would inherit the test runner's output pipe and keep it open.
+  start_wine_session
+}
+
+# A persistent server and Wine's session processes (services, desktop)
+# with stdio of their own: started by the first test instead, they would
+# inherit the test runner's output pipe and keep it open.
+start_wine_session() {
   wineserver -p </dev/null >/dev/null 2>&1
   wine wineboot </dev/null >/dev/null 2>&1
   (wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &)

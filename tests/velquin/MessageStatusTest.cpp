@@ -1,21 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "EngineBinding.h"
-#include "MonitorWindow.h"
-#include "OstrelleControl.h"
-#include "VelquinEnvironment.h"
+#include "MonitorDriver.h"
 
 namespace {
-
-const ChatUser kMe{L"me.here", L"Me Here", L""};
-const ChatUser kAlice{L"alice", L"Alice Liddell", L""};
-const ChatUser kBob{L"bob.smith", L"Bob Smith", L"Bob"};
-const ChatUser kCarol{L"carol", L"Carol King", L""};
-
-int EngineCalls() {
-  const auto count = reinterpret_cast<OstrelleCallCountProc>(GetProcAddress(EngineLibrary, "OstrelleCallCount"));
-  return count();
-}
 
 class MessageStatus : public VelquinTest {
  protected:
@@ -61,8 +49,7 @@ TEST_F(MessageStatus, TranslatesAReceivedDialogMessageInTheWindowNamingThePartne
 
   Receive(L"#alice", L"Good morning");
   ASSERT_EQ(EngineCalls(), 1);
-  OstrelleCall call{};
-  reinterpret_cast<OstrelleGetCallProc>(GetProcAddress(EngineLibrary, "OstrelleGetCall"))(0, &call);
+  const OstrelleCall call = EngineCall(0);
   EXPECT_STREQ(call.EntryPoint, "ReceiveTranslate");
   EXPECT_EQ(std::wstring(call.Text), L"Good morning");
   EXPECT_STREQ(call.FromCode, "en");  // the window's receive language first

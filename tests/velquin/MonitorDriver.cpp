@@ -139,3 +139,25 @@ OstrelleCall EngineCall(int index) {
   EXPECT_TRUE(reinterpret_cast<OstrelleGetCallProc>(GetProcAddress(EngineLibrary, "OstrelleGetCall"))(index, &call));
   return call;
 }
+
+TfrmSkype_Monitor* MonitorTest::OpenSpeakingMonitor(const std::wstring& title, SpeechServer& server) {
+  server.Answer("/translate_tts", AudioReply(50));
+  // The speech queue takes its host when the monitor makes it.
+  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", server.Host().c_str());
+  TfrmSkype_Monitor* const monitor = OpenMonitor(title);
+  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", nullptr);
+  if (monitor) Click(frmSkype_Main->chkAutoRead);
+  return monitor;
+}
+
+std::string MonitorTest::FirstSpeechRequest(const SpeechServer& server) {
+  std::string line;
+  PumpUntil(
+      [&] {
+        for (const LoggedRequest& r : server.Requests())
+          if (r.Line.find("/translate_tts?") != std::string::npos) line = r.Line;
+        return !line.empty();
+      },
+      10000);
+  return line;
+}

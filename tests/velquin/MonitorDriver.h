@@ -4,12 +4,14 @@
 // and the windows that open modally while the main thread waits.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "MonitorWindow.h"
 #include "OstrelleControl.h"
+#include "SpeechServer.h"
 #include "VelquinEnvironment.h"
 
 inline const ChatUser kMe{L"me.here", L"Me Here", L""};
@@ -28,9 +30,10 @@ class WindowAction {
   bool Done() const { return done_; }
 
  private:
+  // Before the thread, which reads them from its first moment.
+  std::atomic<bool> done_ = false;
+  std::atomic<bool> stop_ = false;
   std::thread thread_;
-  volatile bool done_ = false;
-  volatile bool stop_ = false;
 };
 
 // The visible window of the class in this process, or null.
@@ -43,6 +46,12 @@ class MonitorTest : public VelquinTest {
   // Opens a conversation, starts translation over it (the main window made
   // first when there is none) and returns its monitor window.
   TfrmSkype_Monitor* OpenMonitor(const std::wstring& title, ConversationKind kind = ConversationKind::Conversation);
+  // The same, with read-aloud on and the speech going to Server, which
+  // answers every utterance with a short sound.
+  TfrmSkype_Monitor* OpenSpeakingMonitor(const std::wstring& title, SpeechServer& server);
+  // The first request for speech that Server got, waited for; empty when
+  // none came.
+  static std::string FirstSpeechRequest(const SpeechServer& server);
   // Ends translation and frees the main window, so that the next case
   // starts afresh.
   void CloseAll();

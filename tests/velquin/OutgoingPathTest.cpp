@@ -272,21 +272,12 @@ TEST_F(OutgoingPath, AWindowFreedWhileItsConfirmationIsOpenSendsNothing) {
 
 TEST_F(OutgoingPath, ReadsTheTranslationAloudInTheReceiveLanguage) {
   SpeechServer server;
-  server.Answer("/translate_tts", AudioReply(50));
-  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", server.Host().c_str());
-  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
-  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", nullptr);
+  TfrmSkype_Monitor* const monitor = OpenSpeakingMonitor(L"Alice", server);
   ASSERT_NE(monitor, nullptr);
-  Click(frmSkype_Main->chkAutoRead);
   Type(monitor, L"Hello");
   PressEnter(monitor);
-  const auto spoken = [&] {
-    for (const LoggedRequest& r : server.Requests())
-      if (r.Line.find("/translate_tts?") != std::string::npos) return r.Line;
-    return std::string();
-  };
-  ASSERT_TRUE(PumpUntil([&] { return !spoken().empty(); }, 10000));
-  EXPECT_NE(spoken().find("q=%5Ben%5D+Hello&tl=en&"), std::string::npos) << spoken();
+  const std::string spoken = FirstSpeechRequest(server);
+  EXPECT_NE(spoken.find("q=%5Ben%5D+Hello&tl=en&"), std::string::npos) << spoken;
 }
 
 TEST_F(OutgoingPath, AHistoryFileHeldByTheViewerReportsTheErrorAndTheMessageStillShows) {

@@ -83,20 +83,11 @@ TEST_F(ReceivedTranslation, AGroupWindowWithoutPartnerStoresDirectlyInTheHistory
 
 TEST_F(ReceivedTranslation, ReadsTheTranslationAloudInTheSendLanguage) {
   SpeechServer server;
-  server.Answer("/translate_tts", AudioReply(50));
-  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", server.Host().c_str());
-  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
-  SetEnvironmentVariableA("VELQUIN_SPEECH_HOST", nullptr);
+  TfrmSkype_Monitor* const monitor = OpenSpeakingMonitor(L"Alice", server);
   ASSERT_NE(monitor, nullptr);
-  Click(frmSkype_Main->chkAutoRead);
   Receive(L"#alice", L"Good morning");
-  const auto spoken = [&] {
-    for (const LoggedRequest& r : server.Requests())
-      if (r.Line.find("/translate_tts?") != std::string::npos) return r.Line;
-    return std::string();
-  };
-  ASSERT_TRUE(PumpUntil([&] { return !spoken().empty(); }, 10000));
-  EXPECT_NE(spoken().find("q=%5Bzh-CN%5D+Good+morning&tl=zh-CN&"), std::string::npos) << spoken();
+  const std::string spoken = FirstSpeechRequest(server);
+  EXPECT_NE(spoken.find("q=%5Bzh-CN%5D+Good+morning&tl=zh-CN&"), std::string::npos) << spoken;
 }
 
 }  // namespace

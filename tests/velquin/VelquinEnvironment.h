@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -38,7 +39,7 @@ class BoxWatcher {
   std::thread thread_;
   std::vector<Box> boxes_;
   CRITICAL_SECTION lock_;
-  volatile bool stop_ = false;
+  std::atomic<bool> stop_ = false;
 };
 
 // Keeps a program-directory file as it was: saved now, put back (or
