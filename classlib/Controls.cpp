@@ -629,7 +629,12 @@ void TControl::InitiateAction() {
 }
 
 void TControl::Invalidate() {
-  if (parent_ && !Is<TWinControl>(this)) parent_->InvalidateRectOf(this);
+  if (auto* self = dynamic_cast<TWinControl*>(this)) {
+    // A windowed control repaints its own window, when it has one.
+    if (self->HandleAllocated()) InvalidateRect(self->Handle(), nullptr, !controlStyle_.Contains(csOpaque));
+  } else if (parent_) {
+    parent_->InvalidateRectOf(this);
+  }
 }
 
 void TControl::Repaint() {
@@ -1359,7 +1364,6 @@ void TWinControl::FontChanged(TObject* sender) { TControl::FontChanged(sender); 
 void TWinControl::SetParentBackground(bool v) {
   if (v) controlStyle_.Include(csParentBackground);
   else controlStyle_.Exclude(csParentBackground);
-  Invalidate();
   if (handle_) InvalidateRect(handle_, nullptr, TRUE);
 }
 

@@ -148,3 +148,22 @@ TEST(Messages, AFormSurvivesItsWindowBeingDestroyedFromOutside) {
   EXPECT_EQ(h.form->Caption(), "Conversation");
   EXPECT_FALSE(h.form->HandleAllocated());
 }
+
+TEST(Messages, InvalidateRepaintsAWindowedControlAndAGraphicControlsArea) {
+  Host h;
+  TLabel* label = New<TLabel>(h.form.get());
+  label->SetParent(h.form.get());
+  label->SetBounds(10, 60, 80, 20);
+  PumpMessages(50);
+  ASSERT_FALSE(GetUpdateRect(h.probe->Handle(), nullptr, FALSE));
+  h.probe->Invalidate();
+  EXPECT_TRUE(GetUpdateRect(h.probe->Handle(), nullptr, FALSE));
+
+  PumpMessages(50);
+  ASSERT_FALSE(GetUpdateRect(h.form->Handle(), nullptr, FALSE));
+  label->Invalidate();
+  RECT dirty{};
+  ASSERT_TRUE(GetUpdateRect(h.form->Handle(), &dirty, FALSE));
+  EXPECT_EQ(dirty.top, 60);
+  EXPECT_EQ(dirty.bottom, 80);
+}
