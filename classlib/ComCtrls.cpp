@@ -323,7 +323,15 @@ void TToolBar::RemoveButton(TToolButton* button) {
 }
 
 void TToolBar::RecreateButtons() {
-  if (!HandleAllocated() || IsLoading()) return;
+  if (IsLoading()) return;
+  if (!HandleAllocated()) {
+    // Until the window places them, buttons have the size it will give
+    // them, so that sizes taken from them early hold.
+    for (TToolButton* b : buttons_)
+      if (b->style_ != tbsSeparator && b->style_ != tbsDivider && !b->AutoSize())
+        b->SetBounds(b->Left(), b->Top(), buttonWidth_, buttonHeight_);
+    return;
+  }
   while (Default(TB_BUTTONCOUNT) > 0)
     if (!Default(TB_DELETEBUTTON, 0)) break;
   const int imageWidth = images_ ? images_->Width() : 16, imageHeight = images_ ? images_->Height() : 15;

@@ -432,6 +432,8 @@ void TCustomForm::FocusControl(TWinControl* c) {
 void TCustomForm::DefocusControl(TWinControl* c, bool removing) {
   if (removing && c->ContainsControl(focusedControl_)) focusedControl_ = c->Parent();
   if (c->ContainsControl(activeControl_)) activeControl_ = nullptr;
+  // The screen must not keep a control that is going away.
+  if (removing && Screen && c->ContainsControl(Screen->activeControl_)) Screen->activeControl_ = nullptr;
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* c) {

@@ -114,3 +114,19 @@ TEST(Forms, AFormClassWithoutDescriptionRaisesResourceNotFound) {
   // The form went with the failed construction.
   for (int i = 0; i < Screen->FormCount(); ++i) EXPECT_FALSE(Is<TNoResourceForm>(Screen->Forms(i)));
 }
+
+TEST(Forms, FreeingTheFocusedControlLeavesNoActiveControlBehind) {
+  TOwn<TForm> form{NewForm<TForm>(nullptr)};
+  form->SetBounds(40, 40, 240, 120);
+  TEdit* edit = New<TEdit>(form.get());
+  edit->SetParent(form.get());
+  form->Show();
+  edit->SetFocus();
+  PumpMessages(50);
+  ASSERT_EQ(Screen->ActiveControl(), edit);
+  Free(edit);
+  EXPECT_EQ(Screen->ActiveControl(), nullptr);
+  // The form's own teardown must not reach the freed control.
+  form.reset();
+  PumpMessages(50);
+}
