@@ -9,6 +9,7 @@
 #include "LxStartup.h"
 #include "MainWindow.h"
 #include "RunOnceOnly.h"
+#include "SkinClassify.h"
 #include "SkinData.h"
 #include "SkinDraw.h"
 #include "SkinManager.h"
@@ -35,6 +36,7 @@ void StartApplicationUnits() {
   InitializeSkinDraw();
   InitializeSkinData();
   InitializeSkinManager();
+  InitializeSkinControls();  // skinned windows get their controls skinned
   InitializeHotKeyManager();
   InitializeJpeg();  // the banner picture
   RegisterClasses({TfrmSkype_Main::StaticClass(), TfrmConfirm::StaticClass(), TSkype::StaticClass()});
@@ -44,6 +46,7 @@ void StopApplicationUnits() {
   Application->DestroyComponents();  // the forms, newest first
   FinalizeHotKeyManager();
   FinalizeJpeg();
+  FinalizeSkinControls();
   FinalizeSkinManager();
   FinalizeSkinDraw();
   StopUnicodeLibrary();

@@ -1,0 +1,268 @@
+// The control skinner base: published properties by name, taking over a
+// library control's or a raw window's messages, switching skinning off
+// and on, detaching when the window goes first, and the forwarded
+// mouse-down.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ExtCtrls.h"
+#include "SkinControlSupport.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+#include "TestEnvironment.h"
+#include "TypInfo.h"
+
+// A skinner that paints its window red and counts its paints.
+class TRedProbeSkinner : public TSkinControl {
+  DECLARE_CLASS(TRedProbeSkinner, TSkinControl)
+ public:
+  int paints = 0;
+  void PaintSkin(HDC dc, const TRect& rect) override {
+    ++paints;
+    FillSolid(dc, rect, clRed);
+  }
+};
+IMPLEMENT_CLASS(TRedProbeSkinner)
+
+// Published properties of every kind the routines read.
+class TPropertyProbe : public TComponent {
+  DECLARE_CLASS(TPropertyProbe, TComponent)
+ public:
+  void Create(TComponent* owner) override {
+    TComponent::Create(owner);
+    font_ = New<TFont>();
+  }
+  void Destroy() override {
+    FreeAndNil(font_);
+    TComponent::Destroy();
+  }
+  int Count = 7;
+  TAlign Align = alClient;
+  bool Shown = true;
+  WideString Title = WIDE("\u4E2D\u6587");
+  AnsiString Label = "plain";
+  TFont* Font() const { return font_; }
+  int Fixed() const { return 3; }
+
+ private:
+  TFont* font_ = nullptr;
+};
+BEGIN_PUBLISHED(TPropertyProbe)
+  PUBLISH(Count, &TPropertyProbe::Count, &TPropertyProbe::Count)
+  PUBLISH(Align, &TPropertyProbe::Align, &TPropertyProbe::Align)
+  PUBLISH(Shown, &TPropertyProbe::Shown, &TPropertyProbe::Shown)
+  PUBLISH(Title, &TPropertyProbe::Title, &TPropertyProbe::Title)
+  PUBLISH(Label, &TPropertyProbe::Label, &TPropertyProbe::Label)
+  b.template Property<&TPropertyProbe::Font>("Font");
+  b.template Property<&TPropertyProbe::Fixed>("Fixed");
+END_PUBLISHED
+
+// A windowed control that can claim a width its window cannot have.
+class THugeProbeControl : public TWinControl {
+  DECLARE_CLASS(THugeProbeControl, TWinControl)
+ public:
+  void ClaimWidth(int width) { width_ = width; }
+};
+IMPLEMENT_CLASS(THugeProbeControl)
+
+namespace {
+
+class SkinControlTest : public SkinControlFixture {};
+
+struct TMouseDownRecorder : TObject {
+  int calls = 0;
+  TMouseButton button = mbRight;
+  TShiftState shift;
+  int x = -1, y = -1;
+  void MouseDown(TObject*, TMouseButton b, TShiftState s, int px, int py) {
+    ++calls;
+    button = b;
+    shift = s;
+    x = px;
+    y = py;
+  }
+};
+
+}  // namespace
+
+TEST(SkinControlProperties, ReadByNameWithNeutralAnswers) {
+  TOwn<TPropertyProbe> probe = Make<TPropertyProbe>(nullptr);
+  EXPECT_EQ(GetOrdPropByName(probe.get(), "count"), 7);
+  EXPECT_EQ(GetOrdPropByName(probe.get(), "Missing"), -1);
+  EXPECT_EQ(GetOrdPropByName(probe.get(), "Title"), -1);  // not an integer
+  EXPECT_EQ(GetOrdPropByName(nullptr, "Count"), -1);
+
+  EXPECT_EQ(GetEnumPropByName(probe.get(), "Align"), "alClient");
+  EXPECT_EQ(GetEnumPropByName(probe.get(), "SHOWN"), "True");
+  EXPECT_EQ(GetEnumPropByName(probe.get(), "Count"), "");
+  EXPECT_EQ(GetEnumPropByName(nullptr, "Align"), "");
+
+  EXPECT_EQ(GetTextPropByName(probe.get(), "Title"), WideString(WIDE("\u4E2D\u6587")));
+  EXPECT_EQ(GetTextPropByName(probe.get(), "Label"), WideString(WIDE("plain")));
+  EXPECT_EQ(GetTextPropByName(probe.get(), "Missing"), WideString());
+
+  EXPECT_EQ(GetObjectPropByName(probe.get(), "Font", TFont::StaticClass()), probe->Font());
+  EXPECT_EQ(GetObjectPropByName(probe.get(), "Font", TBitmap::StaticClass()), nullptr);
+  EXPECT_EQ(GetObjectPropByName(probe.get(), "Count", nullptr), nullptr);
+}
+
+TEST(SkinControlProperties, WriteByNameByKind) {
+  TOwn<TPropertyProbe> probe = Make<TPropertyProbe>(nullptr);
+  SetPropByName(probe.get(), "Count", "42");
+  SetPropByName(probe.get(), "Align", "alTop");
+  SetPropByName(probe.get(), "Shown", "false");
+  SetPropByName(probe.get(), "Label", "text");
+  SetPropByName(probe.get(), "Title", "wide");
+  EXPECT_EQ(probe->Count, 42);
+  EXPECT_EQ(probe->Align, alTop);
+  EXPECT_FALSE(probe->Shown);
+  EXPECT_EQ(probe->Label, "text");
+  EXPECT_EQ(probe->Title, WideString(WIDE("wide")));
+
+  // Unknown properties, read-only ones, other kinds and unknown value
+  // names change nothing; a bad number is an error.
+  SetPropByName(probe.get(), "Missing", "1");
+  SetPropByName(probe.get(), "Fixed", "9");
+  SetPropByName(probe.get(), "Font", "x");
+  SetPropByName(probe.get(), "Align", "alNowhere");
+  EXPECT_EQ(probe->Align, alTop);
+  EXPECT_THROW(SetPropByName(probe.get(), "Count", "4x"), EConvertError);
+  EXPECT_EQ(probe->Count, 42);
+}
+
+TEST(SkinControlProperties, ReplaceFirstReplacesOnlyTheFirst) {
+  struct TCase {
+    const WideChar* text;
+    const WideChar* expected;
+  };
+  const TCase cases[] = {
+      {WIDE("a||b||c"), WIDE("a\r\nb||c")},
+      {WIDE("||"), WIDE("\r\n")},
+      {WIDE("none"), WIDE("none")},
+      {WIDE(""), WIDE("")},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ReplaceFirst(c.text, WIDE("||"), WIDE("\r\n")), WideString(c.expected));
+}
+
+TEST_F(SkinControlTest, TakesOverTheControlAndCanBeSwitchedOff) {
+  TButton* button = New<TButton>(form_.get());
+  button->SetParent(form_.get());
+  button->SetBounds(20, 20, 90, 30);
+  const HWND window = button->Handle();
+  EXPECT_EQ(SendMessageA(window, SKM_ISSKINNED, 0, 0), 0);
+
+  auto* probe = Attach<TRedProbeSkinner>(button);
+  EXPECT_TRUE(probe->Attached());
+  EXPECT_EQ(probe->StateCode(), kControlAttached);
+  EXPECT_EQ(probe->Window(), window);
+  EXPECT_NE(std::find(skinner_->ControlSkinners().begin(), skinner_->ControlSkinners().end(), probe),
+            skinner_->ControlSkinners().end());
+  EXPECT_EQ(SendMessageA(window, SKM_ISSKINNED, 0, 0), 1);
+  EXPECT_GT(probe->paints, 0);
+  EXPECT_EQ(ClientPixel(window, 45, 15), 0xFF0000u);
+  RECT screen{};
+  GetWindowRect(window, &screen);
+  const TRect painted = probe->SkinnedWindowRect();
+  EXPECT_TRUE(EqualRect(&painted, &screen));
+
+  // Off: the control alone handles its messages and paints itself.
+  SendMessageA(window, SKM_CONTROLSKINNING, 0, 0);
+  EXPECT_EQ(SendMessageA(window, SKM_ISSKINNED, 0, 0), 0);
+  const int paints = probe->paints;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(probe->paints, paints);
+  EXPECT_NE(ClientPixel(window, 45, 15), 0xFF0000u);
+
+  // On again: repainted at once.
+  SendMessageA(window, SKM_CONTROLSKINNING, 1, 0);
+  EXPECT_GT(probe->paints, paints);
+  EXPECT_EQ(ClientPixel(window, 45, 15), 0xFF0000u);
+
+  // Freed: the control's procedure is back and the window skinner forgets it.
+  Free(probe);
+  EXPECT_EQ(SendMessageA(window, SKM_ISSKINNED, 0, 0), 0);
+  EXPECT_TRUE(skinner_->ControlSkinners().empty());
+}
+
+TEST_F(SkinControlTest, WindowDestroyedFirstDetachesOnce) {
+  TPanel* panel = New<TPanel>(form_.get());
+  panel->SetParent(form_.get());
+  panel->SetBounds(10, 10, 100, 60);
+  panel->SetColor(clYellow);
+  const TWndMethod original = panel->WindowProc;
+
+  auto* probe = Attach<TRedProbeSkinner>(panel, true);
+  EXPECT_EQ(panel->Color(), Skin()->ColorButtonFace);
+  EXPECT_NE(panel->WindowProc, original);
+
+  panel->DestroyHandle();
+  EXPECT_EQ(probe->StateCode(), kControlWindowGone);
+  EXPECT_FALSE(probe->Active());
+  EXPECT_EQ(panel->Color(), clYellow);
+
+  // The window skinner drops skinners of destroyed windows without
+  // detaching them again.
+  panel->SetColor(clAqua);
+  skinner_->PurgeDestroyedControlSkinners();
+  EXPECT_TRUE(skinner_->ControlSkinners().empty());
+  EXPECT_EQ(panel->Color(), clAqua);
+  EXPECT_EQ(panel->WindowProc, original);
+  EXPECT_EQ(panel->ComponentCount(), 0);
+}
+
+TEST_F(SkinControlTest, RawWindowIsSubclassedAndRestored) {
+  const HWND form = form_->Handle();
+  const HWND button = CreateWindowExW(0, L"BUTTON", L"\u4E2D\u6587 raw", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 90,
+                                      100, 30, form, nullptr, nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  const LONG_PTR original = GetWindowLongPtrW(button, GWLP_WNDPROC);
+
+  auto* probe = AttachRaw<TRedProbeSkinner>(button);
+  EXPECT_TRUE(probe->UnicodeWindow());
+  EXPECT_EQ(probe->Control(), nullptr);
+  EXPECT_EQ(probe->Text(), WideString(L"\u4E2D\u6587 raw"));
+  EXPECT_NE(GetWindowLongPtrW(button, GWLP_WNDPROC), original);
+  EXPECT_EQ(SendMessageW(button, SKM_ISSKINNED, 0, 0), 1);
+  EXPECT_EQ(ClientPixel(button, 50, 15), 0xFF0000u);
+  // Wide text still reaches the window through the skinner.
+  SendMessageW(button, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"\u65B0"));
+  EXPECT_EQ(GetWindowTextWide(button), WideString(L"\u65B0"));
+
+  Free(probe);
+  EXPECT_EQ(GetWindowLongPtrW(button, GWLP_WNDPROC), original);
+  EXPECT_TRUE(IsWindowUnicode(button));
+
+  // Destroyed first: the skinner only frees its thunk later.
+  probe = AttachRaw<TRedProbeSkinner>(button);
+  DestroyWindow(button);
+  EXPECT_EQ(probe->StateCode(), kControlWindowGone);
+  skinner_->PurgeDestroyedControlSkinners();
+  EXPECT_TRUE(skinner_->ControlSkinners().empty());
+}
+
+TEST_F(SkinControlTest, ForwardedMouseDownTakesTheCursorForHugeControls) {
+  TMouseDownRecorder recorder;
+  auto* control = New<THugeProbeControl>(form_.get());
+  control->SetParent(form_.get());
+  control->SetBounds(10, 10, 100, 60);
+  control->OnMouseDown = MakeEvent<&TMouseDownRecorder::MouseDown>(&recorder);
+  auto* probe = Attach<TRedProbeSkinner>(control);
+
+  probe->ForwardMouseDown(MakeMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(5, 6)));
+  EXPECT_EQ(recorder.calls, 1);
+  EXPECT_EQ(recorder.button, mbLeft);
+  EXPECT_TRUE(recorder.shift.Contains(ssShift));
+  EXPECT_EQ(recorder.x, 5);
+  EXPECT_EQ(recorder.y, 6);
+
+  // Wider than 16 bits of position can tell.
+  control->ClaimWidth(0x8001);
+  const POINT at = ScreenPointOf(control->Handle(), 33, 44);
+  SetCursorPos(at.x, at.y);
+  probe->ForwardMouseDown(MakeMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6)));
+  EXPECT_EQ(recorder.calls, 2);
+  EXPECT_EQ(recorder.x, 33);
+  EXPECT_EQ(recorder.y, 44);
+}
