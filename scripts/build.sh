@@ -5,7 +5,7 @@ build_project() {
   # Test executables run through the wrapper that ends a hung run.
   local emulator="$root/scripts/wine-test"
   if [ ! -f "$BUILD_DIR/build.ninja" ] ||
-     ! grep -qxF "CMAKE_CROSSCOMPILING_EMULATOR:STRING=$emulator" "$BUILD_DIR/CMakeCache.txt"; then
+     ! grep -qx "CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=$emulator" "$BUILD_DIR/CMakeCache.txt"; then
     cmake -S "$root" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" || return 1

@@ -252,8 +252,12 @@ void TSkinComBox::AfterMessage(TMessage& m) {
       }
       return;
     }
-    case WM_DRAWITEM:
-    case WM_NCPAINT: Redraw(); return;
+    case WM_DRAWITEM: Redraw(); return;
+    case WM_NCPAINT:
+      // The frame may be painted ahead of an erase still to come; painting
+      // now would be wiped by it, so the paint follows in its turn.
+      InvalidateRect(window_, nullptr, FALSE);
+      return;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetPressed(true);

@@ -1,8 +1,9 @@
 // Edit, combo box and date picker skinners: the flat border of edits
 // with a border only, the up-down of a spin edit skinned once, the paint
-// requests of edits, the combo button's picture for each state and side,
-// the skinners of drop-down and simple lists, the edit part of 8-bit
-// combo boxes, raw combo windows, and the date picker's arrow button.
+// requests of edits, the combo button's picture for each state and side
+// and whatever order the system paints in, the skinners of drop-down and
+// simple lists, the edit part of 8-bit combo boxes, raw combo windows, and
+// the date picker's arrow button.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -204,6 +205,23 @@ TEST_F(SkinEditsTest, ComboButtonShowsItsStateOnEitherSide) {
     EXPECT_FALSE(skinner->Pressed());
     Free(combo);
   }
+}
+
+TEST_F(SkinEditsTest, AFrameRepaintAheadOfThePaintKeepsTheTextAndTheButton) {
+  TComboBox* combo = MakeCombo<TComboBox>(csDropDownList);
+  combo->SetItemIndex(0);
+  auto* skinner = Attach<TSkinComBox>(combo);
+  // The system may paint the frame and erase the background at once and
+  // leave the painting to the message queue, as when a parent is shown.
+  RedrawWindow(combo->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ERASENOW);
+  PumpSkinned();
+  EXPECT_EQ(ButtonPixel(skinner), ComboColour(1));
+  const Image image = WindowPixels(combo->Handle());
+  const std::uint32_t background = image.At(image.width / 2, image.height - 4);
+  int textPixels = 0;
+  for (int x = 4; x < image.width / 2; ++x)
+    for (int y = 4; y < image.height - 4; ++y) textPixels += image.At(x, y) != background;
+  EXPECT_GT(textPixels, 10) << "the selected item is shown";
 }
 
 TEST_F(SkinEditsTest, OtherComboStylesDrawTheWholeBoxOrTheButtonWithItsGlyph) {
