@@ -72,6 +72,7 @@ TEST_F(TrackingLoop, LaysAMonitorOverEveryConversationOfTheNewerLayout) {
   }
   EXPECT_EQ(MonitorOf(bob)->Caption(), L"Bob, Carol");
   EXPECT_EQ(MonitorCount(), 2);
+  PumpMessages(300);  // the picture as the user sees it once painted
   SaveWindowScreenshot(alice, "monitor-over-conversation");
 
   // Stopping frees every monitor; starting again lays new ones.
