@@ -41,9 +41,9 @@ HWND ChatClientControl::SetMainWindow(bool present, bool plainClass) {
   return ReadWindow(Request({L"set-main-window", Number(present), Number(plainClass)}), 0);
 }
 
-HWND ChatClientControl::OpenConversation(const ConversationSpec& spec) {
-  return ReadWindow(Request({L"open", Number(static_cast<long>(spec.Kind)), spec.Title, Number(spec.Content),
-                             Number(spec.Me), Number(spec.Entry), Number(spec.Visible), Number(spec.PlainClass)}),
+HWND ChatClientControl::OpenConversation(const ConversationSetup& setup) {
+  return ReadWindow(Request({L"open", Number(static_cast<long>(setup.Kind)), setup.Title, Number(setup.Content),
+                             Number(setup.Me), Number(setup.Entry), Number(setup.Visible), Number(setup.PlainClass)}),
                     0);
 }
 

@@ -12,7 +12,7 @@ enum class ConversationKind {
   Docked,        // newer layout: a "TConversationForm" child of the main window
 };
 
-struct ConversationSpec {
+struct ConversationSetup {
   ConversationKind Kind = ConversationKind::Conversation;
   std::wstring Title;
   // Which chat controls the window holds.
@@ -59,7 +59,7 @@ class ChatClientControl {
   // Opens or closes the main window; closing it closes the docked
   // conversations.
   HWND SetMainWindow(bool present, bool plainClass = false);
-  HWND OpenConversation(const ConversationSpec& spec);
+  HWND OpenConversation(const ConversationSetup& setup);
   void CloseConversation(HWND window);
   void RenameConversation(HWND window, const std::wstring& title);
   void ShowConversation(HWND window, bool visible);

@@ -84,7 +84,7 @@ class Client {
   }
 
   HWND SetMainWindow(bool present, bool plainClass);
-  HWND Open(const ConversationSpec& spec);
+  HWND Open(const ConversationSetup& setup);
   HWND Conversation(const ChatFields& request) const;  // a conversation window of this client
   void Dock(HWND window, bool docked);
   void CloseAll();
@@ -250,17 +250,17 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
   } else if (command == L"set-main-window") {
     return {WindowText(SetMainWindow(ReadNumber(request, 1) != 0, ReadNumber(request, 2) != 0))};
   } else if (command == L"open") {
-    ConversationSpec spec;
+    ConversationSetup setup;
     const long kind = ReadNumber(request, 1);
     if (kind < 0 || kind > 2) Fail(L"No such conversation kind", E_INVALIDARG);
-    spec.Kind = static_cast<ConversationKind>(kind);
-    spec.Title = request.at(2);
-    spec.Content = ReadNumber(request, 3) != 0;
-    spec.Me = ReadNumber(request, 4) != 0;
-    spec.Entry = ReadNumber(request, 5) != 0;
-    spec.Visible = ReadNumber(request, 6) != 0;
-    spec.PlainClass = ReadNumber(request, 7) != 0;
-    return {WindowText(Open(spec))};
+    setup.Kind = static_cast<ConversationKind>(kind);
+    setup.Title = request.at(2);
+    setup.Content = ReadNumber(request, 3) != 0;
+    setup.Me = ReadNumber(request, 4) != 0;
+    setup.Entry = ReadNumber(request, 5) != 0;
+    setup.Visible = ReadNumber(request, 6) != 0;
+    setup.PlainClass = ReadNumber(request, 7) != 0;
+    return {WindowText(Open(setup))};
   } else if (command == L"close") {
     DestroyWindow(Conversation(request));
   } else if (command == L"rename") {
@@ -338,20 +338,20 @@ HWND Client::SetMainWindow(bool present, bool plainClass) {
   return main_;
 }
 
-HWND Client::Open(const ConversationSpec& spec) {
-  const wchar_t* cls = spec.Kind == ConversationKind::MultiChat
-                           ? (spec.PlainClass ? kMultiChatPlainClass : kMultiChatClass)
-                           : (spec.PlainClass ? kConversationPlainClass : kConversationClass);
+HWND Client::Open(const ConversationSetup& setup) {
+  const wchar_t* cls = setup.Kind == ConversationKind::MultiChat
+                           ? (setup.PlainClass ? kMultiChatPlainClass : kMultiChatClass)
+                           : (setup.PlainClass ? kConversationPlainClass : kConversationClass);
   HWND w;
-  if (spec.Kind == ConversationKind::Docked) {
+  if (setup.Kind == ConversationKind::Docked) {
     if (!main_) Fail(L"The client has no main window");
     RECT m;
     GetClientRect(main_, &m);
-    w = CreateWindowExW(0, cls, spec.Title.c_str(), kDockedStyle, kListWidth, 0, m.right - kListWidth, m.bottom, main_,
+    w = CreateWindowExW(0, cls, setup.Title.c_str(), kDockedStyle, kListWidth, 0, m.right - kListWidth, m.bottom, main_,
                         nullptr, ThisModule(), nullptr);
   } else {
     const int step = 20 * (opened_ % 3);
-    w = CreateWindowExW(0, cls, spec.Title.c_str(), kTopLevelStyle, kConversationLeft + step, kConversationTop + step,
+    w = CreateWindowExW(0, cls, setup.Title.c_str(), kTopLevelStyle, kConversationLeft + step, kConversationTop + step,
                         kConversationWidth, kConversationHeight, nullptr, nullptr, ThisModule(), nullptr);
   }
   if (!w) Fail(L"Cannot create the conversation window");
@@ -359,11 +359,11 @@ HWND Client::Open(const ConversationSpec& spec) {
   auto control = [&](bool wanted, const wchar_t* name, DWORD border) {
     if (wanted) CreateWindowExW(0, name, L"", WS_CHILD | WS_VISIBLE | border, 0, 0, 0, 0, w, nullptr, ThisModule(), nullptr);
   };
-  control(spec.Content, kContentClass, WS_BORDER);
-  control(spec.Me, kMeClass, 0);
-  control(spec.Entry, kEntryClass, WS_BORDER);
+  control(setup.Content, kContentClass, WS_BORDER);
+  control(setup.Me, kMeClass, 0);
+  control(setup.Entry, kEntryClass, WS_BORDER);
   LayOut(w);
-  if (spec.Visible) ShowWindow(w, SW_SHOWNOACTIVATE);
+  if (setup.Visible) ShowWindow(w, SW_SHOWNOACTIVATE);
   return w;
 }
 

@@ -60,7 +60,7 @@ inline void Put32(std::string& s, std::uint32_t v) {
 // A BMP file image: BITMAPINFOHEADER (or the 12-byte core header), an
 // optional colour table (0x00RRGGBB entries) or bit-field masks, then
 // the pixel bytes as given.
-struct BmpSpec {
+struct BmpLayout {
   int width = 1;
   int height = 1;  // negative: top-down
   int bitCount = 24;
@@ -71,39 +71,39 @@ struct BmpSpec {
   bool coreHeader = false;
 };
 
-inline std::string BuildBmp(const BmpSpec& spec) {
+inline std::string BuildBmp(const BmpLayout& layout) {
   std::string info;
-  if (spec.coreHeader) {
+  if (layout.coreHeader) {
     Put32(info, 12);
-    Put16(info, spec.width);
-    Put16(info, spec.height);
+    Put16(info, layout.width);
+    Put16(info, layout.height);
     Put16(info, 1);
-    Put16(info, spec.bitCount);
+    Put16(info, layout.bitCount);
   } else {
     Put32(info, 40);
-    Put32(info, spec.width);
-    Put32(info, static_cast<std::uint32_t>(spec.height));
+    Put32(info, layout.width);
+    Put32(info, static_cast<std::uint32_t>(layout.height));
     Put16(info, 1);
-    Put16(info, spec.bitCount);
-    Put32(info, spec.compression);
-    Put32(info, static_cast<std::uint32_t>(spec.pixels.size()));
+    Put16(info, layout.bitCount);
+    Put32(info, layout.compression);
+    Put32(info, static_cast<std::uint32_t>(layout.pixels.size()));
     Put32(info, 0);
     Put32(info, 0);
-    Put32(info, static_cast<std::uint32_t>(spec.palette.size()));
+    Put32(info, static_cast<std::uint32_t>(layout.palette.size()));
     Put32(info, 0);
   }
-  for (std::uint32_t m : spec.masks) Put32(info, m);
-  for (std::uint32_t c : spec.palette) {
+  for (std::uint32_t m : layout.masks) Put32(info, m);
+  for (std::uint32_t c : layout.palette) {
     info += static_cast<char>(c & 0xFF);
     info += static_cast<char>((c >> 8) & 0xFF);
     info += static_cast<char>((c >> 16) & 0xFF);
-    if (!spec.coreHeader) info += '\0';
+    if (!layout.coreHeader) info += '\0';
   }
   std::string file = "BM";
-  Put32(file, static_cast<std::uint32_t>(14 + info.size() + spec.pixels.size()));
+  Put32(file, static_cast<std::uint32_t>(14 + info.size() + layout.pixels.size()));
   Put32(file, 0);
   Put32(file, static_cast<std::uint32_t>(14 + info.size()));
-  return file + info + spec.pixels;
+  return file + info + layout.pixels;
 }
 
 // One square 32-bit image of an ICO file: the left half opaque in

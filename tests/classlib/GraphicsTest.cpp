@@ -432,7 +432,7 @@ TEST(Bitmaps, ReadsBmpVariants) {
   const std::uint32_t red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     TPixelFormat format;
     std::vector<COLORREF> topRowThenBottomRow;
   } cases[] = {
@@ -462,16 +462,16 @@ TEST(Bitmaps, ReadsBmpVariants) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TOwn<TBitmap> b = Make<TBitmap>();
-    ASSERT_NO_THROW(LoadBytes(b.get(), BuildBmp(c.spec)));
+    ASSERT_NO_THROW(LoadBytes(b.get(), BuildBmp(c.layout)));
     EXPECT_EQ(b->PixelFormat(), c.format);
-    const int w = c.spec.width;
+    const int w = c.layout.width;
     for (std::size_t i = 0; i < c.topRowThenBottomRow.size(); ++i)
       EXPECT_EQ(PixelAt(b.get(), int(i) % w, int(i) / w), c.topRowThenBottomRow[i]) << i;
   }
 }
 
 TEST(Bitmaps, RejectsDamagedBmpDataAndKeepsItsPicture) {
-  BmpSpec good{2, 2, 24, BI_RGB, {}, {}, std::string(16, '\x40')};
+  BmpLayout good{2, 2, 24, BI_RGB, {}, {}, std::string(16, '\x40')};
   std::string valid = BuildBmp(good);
   struct Case {
     const char* name;

@@ -60,13 +60,13 @@ TEST_F(ChatClientWindows, ConversationsHaveTheClientsClassesTitlesAndParents) {
       {ConversationKind::Docked, false, L"TConversationForm.UnicodeClass", true},
   };
   for (const Case& c : cases) {
-    ConversationSpec spec;
-    spec.Kind = c.Kind;
-    spec.PlainClass = c.Plain;
-    spec.Title = L"张伟, Bob (remark)";
-    HWND w = client.OpenConversation(spec);
+    ConversationSetup setup;
+    setup.Kind = c.Kind;
+    setup.PlainClass = c.Plain;
+    setup.Title = L"张伟, Bob (remark)";
+    HWND w = client.OpenConversation(setup);
     EXPECT_EQ(ClassOf(w), c.Class);
-    EXPECT_EQ(TitleOf(w), spec.Title);
+    EXPECT_EQ(TitleOf(w), setup.Title);
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_EQ(GetAncestor(w, GA_PARENT), c.Docked ? mainWindow : GetDesktopWindow()) << c.Class;
     EXPECT_EQ((GetWindowLongW(w, GWL_STYLE) & WS_CHILD) != 0, c.Docked) << c.Class;

@@ -87,9 +87,9 @@ TEST_F(TrackingLoop, LaysAMonitorOverEveryConversationOfTheNewerLayout) {
 
 TEST_F(TrackingLoop, NamesOlderLayoutConversationsByTheirTitleBeforeTheBracket) {
   client.SetVersion(L"3.8.0.188");
-  ConversationSpec spec{ConversationKind::MultiChat, L"  Alice Liddell (在线)"};
-  spec.PlainClass = true;
-  const HWND alice = client.OpenConversation(spec);
+  ConversationSetup setup{ConversationKind::MultiChat, L"  Alice Liddell (在线)"};
+  setup.PlainClass = true;
+  const HWND alice = client.OpenConversation(setup);
   const HWND untitled = client.OpenConversation({ConversationKind::MultiChat, L"No remark"});
   CreateMainWindow();
   ASSERT_TRUE(StartTranslation());
@@ -102,9 +102,9 @@ TEST_F(TrackingLoop, NamesOlderLayoutConversationsByTheirTitleBeforeTheBracket) 
 }
 
 TEST_F(TrackingLoop, AttachesToAHiddenConversationOnlyOnceItShows) {
-  ConversationSpec spec{ConversationKind::Conversation, L"Alice"};
-  spec.Visible = false;
-  const HWND alice = client.OpenConversation(spec);
+  ConversationSetup setup{ConversationKind::Conversation, L"Alice"};
+  setup.Visible = false;
+  const HWND alice = client.OpenConversation(setup);
   CreateMainWindow();
   ASSERT_TRUE(StartTranslation());
   PumpMessages(400);
@@ -168,9 +168,9 @@ TEST_F(TrackingLoop, ReplacesTheMonitorOfAClosedConversationOfTheSameName) {
 
 TEST_F(TrackingLoop, VisitsTopLevelConversationsTwiceWithoutAClientMainWindow) {
   client.SetMainWindow(false);
-  ConversationSpec spec{ConversationKind::Conversation, L"Alice"};
-  spec.PlainClass = true;
-  const HWND alice = client.OpenConversation(spec);
+  ConversationSetup setup{ConversationKind::Conversation, L"Alice"};
+  setup.PlainClass = true;
+  const HWND alice = client.OpenConversation(setup);
   CreateMainWindow();
   ASSERT_TRUE(StartTranslation());
   ASSERT_TRUE(Track([&] { return Placed(alice); }));
