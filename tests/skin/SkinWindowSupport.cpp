@@ -2,6 +2,7 @@
 
 #include "ClassesWin.h"
 #include "FormText.h"
+#include "MenuKeys.h"
 #include "SkinManager.h"
 #include "TestEnvironment.h"
 
@@ -10,14 +11,6 @@ namespace {
 std::string Int32(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 TMenuWatch* activeWatch = nullptr;
-
-BOOL __stdcall FindMenu(HWND w, LPARAM found) {
-  wchar_t cls[16] = {};
-  GetClassNameW(w, cls, 16);
-  if (std::wstring(cls) != L"#32768" || !IsWindowVisible(w)) return TRUE;
-  *reinterpret_cast<HWND*>(found) = w;
-  return FALSE;
-}
 
 void SendMouse(DWORD flags, int x, int y) {
   INPUT input{};
@@ -101,11 +94,7 @@ LRESULT HitTestAt(HWND window, int x, int y) {
   return SendMessageA(window, WM_NCHITTEST, 0, ScreenPointAt(window, x, y));
 }
 
-HWND OpenMenuWindow() {
-  HWND menu = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &FindMenu, reinterpret_cast<LPARAM>(&menu));
-  return menu;
-}
+HWND OpenMenuWindow() { return FindThreadMenu(GetCurrentThreadId()); }
 
 TMenuWatch::TMenuWatch(std::function<bool(HWND)> look) : look_(std::move(look)) {
   activeWatch = this;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
+#include "MenuKeys.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "Themes.h"
@@ -172,40 +172,6 @@ class TKeysDown {
 
  private:
   BYTE saved_[256];
-};
-
-// Posts keys to the popup menu that the thread shows next.
-class TTrayMenuKeys {
- public:
-  explicit TTrayMenuKeys(std::vector<WPARAM> keys)
-      : owner_(GetCurrentThreadId()), worker_([this, keys] { Run(keys); }) {}
-  ~TTrayMenuKeys() { worker_.join(); }
-  TTrayMenuKeys(const TTrayMenuKeys&) = delete;
-  TTrayMenuKeys& operator=(const TTrayMenuKeys&) = delete;
-
- private:
-  static BOOL __stdcall FindMenu(HWND w, LPARAM found) {
-    wchar_t cls[16];
-    GetClassNameW(w, cls, 16);
-    if (std::wstring(cls) != L"#32768" || !IsWindowVisible(w)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = w;
-    return FALSE;
-  }
-  void Run(const std::vector<WPARAM>& keys) {
-    HWND menu = nullptr;
-    for (int i = 0; i < 300 && !menu; ++i) {
-      EnumThreadWindows(owner_, &FindMenu, reinterpret_cast<LPARAM>(&menu));
-      if (!menu) Sleep(10);
-    }
-    if (!menu) return;
-    Sleep(100);
-    for (WPARAM key : keys) {
-      PostMessageW(menu, WM_KEYDOWN, key, 0);
-      Sleep(40);
-    }
-  }
-  DWORD owner_;
-  std::thread worker_;
 };
 
 struct TrayMenuRecorder : TObject {
@@ -392,7 +358,7 @@ TEST_F(UcExtCtrls, ARightClickPopsUpTheMenuAtTheCursor) {
   tray->SetPopupMenu(menu);
   SetCursorPos(300, 200);
   {
-    TTrayMenuKeys keys({VK_DOWN, VK_RETURN});
+    TMenuKeys keys({VK_DOWN, VK_RETURN});
     tray->Send(WM_RBUTTONUP);
   }
   ASSERT_TRUE(PumpUntil([&] { return recorder.clicks == 1; }, 2000));

@@ -3,51 +3,12 @@
 // owner drawing of wide text, wide action links and main-menu hints.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <thread>
-
+#include "MenuKeys.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "UcMenus.h"
 
 namespace {
-
-// Drives the popup menu that this thread is about to track: a thread of
-// its own waits for the menu window, lets Look see it, then posts the keys
-// (the last one must close the menu).
-class TMenuKeys {
- public:
-  explicit TMenuKeys(std::vector<WPARAM> keys, std::function<void(HWND)> look = {})
-      : owner_(GetCurrentThreadId()), worker_([this, keys, look] { Run(keys, look); }) {}
-  ~TMenuKeys() { worker_.join(); }
-  TMenuKeys(const TMenuKeys&) = delete;
-  TMenuKeys& operator=(const TMenuKeys&) = delete;
-
- private:
-  static BOOL __stdcall FindMenu(HWND w, LPARAM found) {
-    wchar_t cls[16];
-    GetClassNameW(w, cls, 16);
-    if (std::wstring(cls) != L"#32768" || !IsWindowVisible(w)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = w;
-    return FALSE;
-  }
-  void Run(const std::vector<WPARAM>& keys, const std::function<void(HWND)>& look) {
-    HWND menu = nullptr;
-    for (int i = 0; i < 300 && !menu; ++i) {
-      EnumThreadWindows(owner_, &FindMenu, reinterpret_cast<LPARAM>(&menu));
-      if (!menu) Sleep(10);
-    }
-    if (!menu) return;
-    Sleep(150);  // painted
-    if (look) look(menu);
-    for (WPARAM key : keys) {
-      PostMessageW(menu, WM_KEYDOWN, key, 0);
-      Sleep(40);
-    }
-  }
-  DWORD owner_;
-  std::thread worker_;
-};
 
 WideString MenuTextW(HMENU menu, UINT position) {
   wchar_t text[128] = {};
