@@ -5,9 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
-#include <thread>
 
+#include "DialogDriver.h"
 #include "TestEnvironment.h"
 #include "UcDialogs.h"
 #include "UcForms.h"
@@ -16,99 +15,9 @@
 
 namespace {
 
-// The file name: a combo box (cmb13) in the common dialog, an edit
-// (edt1) in Wine's shell dialog.
-constexpr int kFileNameCombo = 0x47C;
-constexpr int kFileNameEdit = 0x480;
-constexpr int kFileTypeCombo = 0x470;  // cmb1
-
 const WideString kChatName = L"\x804A\x5929\x8BB0\x5F55";      // 聊天记录
 const WideString kSaveAs = L"\x53E6\x5B58\x4E3A";              // 另存为
 const WideString kWordFiles = L"Word\x6587\x4EF6(*.doc)";       // Word文件(*.doc)
-
-// Drives the system dialogs of the calling (GUI) thread from a thread of
-// its own. Whatever the script leaves open is cancelled at its end, so
-// a failed step cannot leave the test waiting in a modal loop.
-class TDialogDriver {
- public:
-  explicit TDialogDriver(std::function<void(TDialogDriver&)> script)
-      : guiThread_(GetCurrentThreadId()), thread_([this, script] {
-          script(*this);
-          CancelWhatIsLeft();
-        }) {}
-  ~TDialogDriver() { thread_.join(); }
-
-  // The visible top-level dialog of the GUI thread, once it has a file
-  // name control (any dialog when AnyDialog).
-  HWND WaitForDialog(bool anyDialog = false, DWORD ms = 10000) const {
-    const DWORD end = GetTickCount() + ms;
-    do {
-      HWND found = FindDialog();
-      if (found && (anyDialog || FileNameControl(found))) {
-        Sleep(150);  // let it finish its set-up
-        return found;
-      }
-      Sleep(20);
-    } while (static_cast<LONG>(GetTickCount() - end) < 0);
-    return nullptr;
-  }
-  static HWND FileNameControl(HWND dialog) {
-    HWND combo = GetDlgItem(dialog, kFileNameCombo);
-    return combo ? combo : GetDlgItem(dialog, kFileNameEdit);
-  }
-  static void Accept(HWND dialog, const std::wstring& name) {
-    SetWindowTextW(FileNameControl(dialog), name.c_str());
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  }
-  static void Cancel(HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }
-  static std::wstring Text(HWND wnd) {
-    wchar_t buf[512] = {};
-    GetWindowTextW(wnd, buf, 512);
-    return buf;
-  }
-  static LRESULT FileTypeCount(HWND dialog) {
-    return SendMessageW(GetDlgItem(dialog, kFileTypeCombo), CB_GETCOUNT, 0, 0);
-  }
-  static void SelectFileType(HWND dialog, int index) {
-    HWND combo = GetDlgItem(dialog, kFileTypeCombo);
-    SendMessageW(combo, CB_SETCURSEL, index, 0);
-    // What a choice with the mouse sends.
-    for (WORD code : {CBN_SELCHANGE, CBN_SELENDOK})
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeCombo, code), reinterpret_cast<LPARAM>(combo));
-  }
-  // Waits until Done holds or the dialog is gone.
-  template <class P> static void WaitFor(HWND dialog, P done, DWORD ms = 5000) {
-    const DWORD end = GetTickCount() + ms;
-    while (!done() && IsWindow(dialog) && static_cast<LONG>(GetTickCount() - end) < 0) Sleep(20);
-  }
-
- private:
-  HWND FindDialog() const {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        guiThread_,
-        [](HWND w, LPARAM p) -> BOOL __attribute__((stdcall)) {
-          wchar_t cls[32] = {};
-          GetClassNameW(w, cls, 32);
-          if (std::wstring(cls) != L"#32770" || !IsWindowVisible(w)) return TRUE;
-          *reinterpret_cast<HWND*>(p) = w;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-  }
-  void CancelWhatIsLeft() const {
-    for (int i = 0; i < 50; ++i) {
-      HWND left = FindDialog();
-      if (!left) return;
-      Cancel(left);
-      Sleep(100);
-    }
-  }
-
-  DWORD guiThread_;
-  std::thread thread_;
-};
 
 // A visible form standing for the program's other windows.
 struct TVisibleForm {
