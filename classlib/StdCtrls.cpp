@@ -62,6 +62,30 @@ TOwnerDrawState OwnerDrawStateOf(UINT itemState) {
                                                 ODS_NOFOCUSRECT | ODS_COMBOBOXEDIT));
 }
 
+namespace {
+
+// An owner-drawn item of a list or combo box: the control's colours, the
+// highlight ones when selected, the item itself drawn by DrawItem (an
+// empty place filled) and the focus rectangle over it.
+template <class F>
+void DrawOwnerDrawnItem(TCanvas* canvas, TWinControl& control, const DRAWITEMSTRUCT& dis, F&& drawItem) {
+  const TOwnerDrawState state = OwnerDrawStateOf(dis.itemState);
+  const auto index = static_cast<int>(dis.itemID);
+  WithCanvasOn(canvas, dis.hDC, [&] {
+    canvas->Font()->Assign(control.Font());
+    canvas->Brush()->Assign(control.Brush());
+    if (index >= 0 && state.Contains(odSelected)) {
+      canvas->Brush()->SetColor(clHighlight);
+      canvas->Font()->SetColor(clHighlightText);
+    }
+    if (index >= 0) drawItem(index, dis.rcItem, state);
+    else canvas->FillRect(dis.rcItem);
+    if (state.Contains(odFocused)) DrawFocusRect(dis.hDC, &dis.rcItem);
+  });
+}
+
+}  // namespace
+
 bool IsAccel(WPARAM key, const AnsiString& caption) {
   for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
     if (caption[i] != '&') continue;
@@ -945,20 +969,8 @@ void TCustomComboBox::AdjustDropDown() {
 }
 
 void TCustomComboBox::CNDrawItem(TMessage& m) {
-  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-  const TOwnerDrawState state = OwnerDrawStateOf(dis->itemState);
-  const auto index = static_cast<int>(dis->itemID);
-  WithCanvasOn(canvas_, dis->hDC, [&] {
-    canvas_->Font()->Assign(Font());
-    canvas_->Brush()->Assign(Brush());
-    if (index >= 0 && state.Contains(odSelected)) {
-      canvas_->Brush()->SetColor(clHighlight);
-      canvas_->Font()->SetColor(clHighlightText);
-    }
-    if (index >= 0) DrawItem(index, dis->rcItem, state);
-    else canvas_->FillRect(dis->rcItem);
-    if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
-  });
+  DrawOwnerDrawnItem(canvas_, *this, *reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam),
+                     [this](int index, const TRect& rect, TOwnerDrawState state) { DrawItem(index, rect, state); });
   m.Result = TRUE;
 }
 
@@ -1438,20 +1450,8 @@ void TCustomListBox::SelectAll() {
 }
 
 void TCustomListBox::CNDrawItem(TMessage& m) {
-  auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
-  const TOwnerDrawState state = OwnerDrawStateOf(dis->itemState);
-  const auto index = static_cast<int>(dis->itemID);
-  WithCanvasOn(canvas_, dis->hDC, [&] {
-    canvas_->Font()->Assign(Font());
-    canvas_->Brush()->Assign(Brush());
-    if (index >= 0 && state.Contains(odSelected)) {
-      canvas_->Brush()->SetColor(clHighlight);
-      canvas_->Font()->SetColor(clHighlightText);
-    }
-    if (index >= 0) DrawItem(index, dis->rcItem, state);
-    else canvas_->FillRect(dis->rcItem);
-    if (state.Contains(odFocused)) DrawFocusRect(dis->hDC, &dis->rcItem);
-  });
+  DrawOwnerDrawnItem(canvas_, *this, *reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam),
+                     [this](int index, const TRect& rect, TOwnerDrawState state) { DrawItem(index, rect, state); });
   m.Result = TRUE;
 }
 
