@@ -735,27 +735,17 @@ TGraphic* CreateGraphic(TGraphicClass cls) {
 
 // ---- bitmaps ----
 
+TMemoryDC::TMemoryDC(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr)) {
+  if (!dc_) RaiseLastOSError();
+  old_ = SelectObject(dc_, bitmap);
+}
+
+TMemoryDC::~TMemoryDC() {
+  SelectObject(dc_, old_);
+  DeleteDC(dc_);
+}
+
 namespace {
-
-// A context of its own with a bitmap selected, for copying between bitmaps.
-class TMemoryDC {
- public:
-  explicit TMemoryDC(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr)) {
-    if (!dc_) RaiseLastOSError();
-    old_ = SelectObject(dc_, bitmap);
-  }
-  ~TMemoryDC() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  TMemoryDC(const TMemoryDC&) = delete;
-  TMemoryDC& operator=(const TMemoryDC&) = delete;
-  HDC Handle() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 class TScreenDC {
  public:

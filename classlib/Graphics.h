@@ -30,6 +30,21 @@ struct TGdiObjectDeleter {
 // Sole ownership of a GDI object (font, pen, brush, bitmap, region).
 template <class H> using TGdiHandle = std::unique_ptr<std::remove_pointer_t<H>, TGdiObjectDeleter>;
 
+// A memory context of its own with a bitmap selected, for copying
+// between bitmaps.
+class TMemoryDC {
+ public:
+  explicit TMemoryDC(HBITMAP bitmap);
+  ~TMemoryDC();
+  TMemoryDC(const TMemoryDC&) = delete;
+  TMemoryDC& operator=(const TMemoryDC&) = delete;
+  HDC Handle() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
 // ---- colours ----
 
 // 0x00BBGGRR, or a system colour 0xFF0000nn (nn = COLOR_ index).

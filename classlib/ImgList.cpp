@@ -10,26 +10,6 @@ COLORREF ListColor(TColor color) {
   return ColorToRGB(color);
 }
 
-// A memory context holding one bitmap while it is blitted.
-class TSelectedBitmap {
- public:
-  explicit TSelectedBitmap(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr)) {
-    if (!dc_) RaiseLastOSError();
-    old_ = SelectObject(dc_, bitmap);
-  }
-  ~TSelectedBitmap() {
-    SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  TSelectedBitmap(const TSelectedBitmap&) = delete;
-  TSelectedBitmap& operator=(const TSelectedBitmap&) = delete;
-  HDC Handle() const { return dc_; }
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
-
 // ((D xor P) and S) xor D: the brush where the source is white, else the destination.
 constexpr DWORD ropDSPDxax = 0x00E20746;
 // D and not S: black where the source is white.
@@ -186,7 +166,7 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabl
   image->SetPixelFormat(pf24bit);
   image->SetSize(width_, height_);
   {
-    TSelectedBitmap on(image->Handle());
+    TMemoryDC on(image->Handle());
     ImageList_DrawEx(handle_.get(), index, on.Handle(), 0, 0, 0, 0, CLR_NONE, CLR_DEFAULT, ILD_NORMAL);
   }
   const int rowBytes = (width_ + 15) / 16 * 2;
@@ -199,7 +179,7 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabl
   }
   TGdiHandle<HBITMAP> mono(CreateBitmap(width_, height_, 1, 1, bits.data()));
   if (!mono) RaiseLastOSError();
-  TSelectedBitmap source(mono.get());
+  TMemoryDC source(mono.get());
   const COLORREF oldText = ::SetTextColor(dc, RGB(255, 255, 255)), oldBk = ::SetBkColor(dc, RGB(0, 0, 0));
   TGdiHandle<HBRUSH> highlight(CreateSolidBrush(ColorToRGB(clBtnHighlight)));
   TGdiHandle<HBRUSH> shadow(CreateSolidBrush(ColorToRGB(clBtnShadow)));
