@@ -34,6 +34,9 @@ class TDataSkinObject {
   TColor PressedColour2 = clBtnText;
 };
 
+// An element that is there and has a picture.
+inline bool HasImage(const TDataSkinObject* element) { return element && !element->Bitmap->Empty(); }
+
 class TDataSkinBorder : public TDataSkinObject {
  public:
   using TDataSkinObject::TDataSkinObject;

@@ -14,13 +14,8 @@ IMPLEMENT_CLASS(TSkinSpeedButton)
 
 namespace {
 
-int RectWidth(const TRect& r) { return r.right - r.left; }
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
 const WideString kCaptionBreak = WIDE("||");
 const WideString kLineBreak = WIDE("\r\n");
-
-bool HasButtonImage(const TSkinData* data) { return data->SkinButtons && !data->SkinButtons->Bitmap->Empty(); }
 
 // The size of the text as drawn word-wrapped into the rectangle; an
 // empty text takes no room.
@@ -189,7 +184,7 @@ void TSkinButton::DrawCaption(TCanvas* canvas, const TRect& rect, UINT alignment
 }
 
 void TSkinButton::PaintSkin(HDC dc, const TRect& rect) {
-  if (!HasButtonImage(skinData_)) return;
+  if (!HasImage(skinData_->SkinButtons.get())) return;
   RefreshState();
   const int frame = ButtonFrame();
   TCanvas* canvas = BeginButtonBitmap(rect, frame);
@@ -275,7 +270,7 @@ void TSkinBitButton::DrawGlyph(TCanvas* canvas, TPoint position, int count, int 
 }
 
 void TSkinBitButton::PaintSkin(HDC dc, const TRect& rect) {
-  if (!HasButtonImage(skinData_)) return;
+  if (!HasImage(skinData_->SkinButtons.get())) return;
   if (!graphicProperty_.empty()) {
     PaintGraphicButton(dc, rect);
     return;
@@ -370,7 +365,7 @@ int TSkinMenuButton::ButtonFrame() const {
 }
 
 void TSkinMenuButton::PaintSkin(HDC dc, const TRect& rect) {
-  if (!HasButtonImage(skinData_)) return;
+  if (!HasImage(skinData_->SkinButtons.get())) return;
   RefreshState();
   const int frame = ButtonFrame();
   TCanvas* canvas = BeginButtonBitmap(rect, frame);
@@ -477,7 +472,7 @@ void TSkinSpeedButton::PaintWindow(HDC) {
 }
 
 void TSkinSpeedButton::PaintSkin(HDC dc, const TRect& rect) {
-  if (painting_ || !graphicControl_ || !HasButtonImage(skinData_)) return;
+  if (painting_ || !graphicControl_ || !HasImage(skinData_->SkinButtons.get())) return;
   if (RectWidth(rect) <= 0 || RectHeight(rect) <= 0) return;
   // The parent's background is painted into the bitmap by the parent,
   // which paints this button again on the way.

@@ -16,8 +16,6 @@ IMPLEMENT_CLASS(TSkinObjImage)
 
 namespace {
 
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
 // A data-aware check control's own notice that its check changed.
 constexpr UINT CM_DATACHECKCHANGED = 0xB0D0;
 

@@ -19,28 +19,12 @@ IMPLEMENT_CLASS(TSkinSizer)
 
 namespace {
 
-int RectWidth(const TRect& r) { return r.right - r.left; }
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
 bool Contains(const AnsiString& text, const char* part) { return text.find(part) != AnsiString::npos; }
 
 // The graphic children of a windowed control, painted onto its DC.
 void PaintGraphicChildren(TWinControl* control, HDC dc) {
   if (control) control->PaintControls(dc, nullptr);
 }
-
-// Selections made on a DC, taken back when done.
-class TDCState {
- public:
-  explicit TDCState(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-  ~TDCState() { RestoreDC(dc_, saved_); }
-  TDCState(const TDCState&) = delete;
-  TDCState& operator=(const TDCState&) = delete;
-
- private:
-  HDC dc_;
-  int saved_;
-};
 
 }  // namespace
 
@@ -90,7 +74,7 @@ void TSkinGroupBox::PaintSkin(HDC dc, const TRect& rect) {
   if (text_.empty() && control_) text_ = GetTextPropByName(control_, "Caption");
   if (control_) FillFace(dc, rect);
 
-  const TDCState saved(dc);
+  const TSavedDC saved(dc);
   TColor textColor = skinData_->ColorButtonText;
   if (auto font = reinterpret_cast<HGDIOBJ>(SendMessageA(window_, WM_GETFONT, 0, 0))) SelectObject(dc, font);
   if (auto* font = control_ ? Cast<TFont>(GetObjectPropByName(control_, "Font", TFont::StaticClass())) : nullptr) {
@@ -174,7 +158,7 @@ bool TSkinStatusBar::BeforeMessage(TMessage& m) {
 
 void TSkinStatusBar::DrawEdge(HDC dc, const TRect& rect, int frame) const {
   const TDataSkinObject* edges = skinData_->SkinStatusBarEdges.get();
-  if (edges && !edges->Bitmap->Empty()) {
+  if (HasImage(edges)) {
     DrawSkinFrame(dc, rect, 3, frame, edges);
     return;
   }
@@ -240,7 +224,7 @@ void TSkinStatusBar::PaintSkin(HDC dc, const TRect& rect) {
   }
 
   const TDataSkinObject* extra = skinData_->SkinExtraImages.get();
-  if ((GetWindowLongAuto(window_, GWL_STYLE) & SBARS_SIZEGRIP) && extra && !extra->Bitmap->Empty()) {
+  if ((GetWindowLongAuto(window_, GWL_STYLE) & SBARS_SIZEGRIP) && HasImage(extra)) {
     const int count = std::max(extra->FrameCount, 1);
     const int w = extra->Bitmap->Width() / count, h = extra->Bitmap->Height();
     DrawStripFrame(canvas->Handle(), Rect(r.right - 1 - w, r.bottom - 1 - h, r.right - 1, r.bottom - 1), count, 5,

@@ -16,44 +16,12 @@ IMPLEMENT_CLASS(TSkinControl)
 
 namespace {
 
-int RectWidth(const TRect& r) { return r.right - r.left; }
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
 // MouseDown is the control's own business; the skinner calls it for the
 // mouse-down it keeps from the control.
 struct TSkinMouseDownAccess : TControl {
   static void Call(TControl* control, TMouseButton button, TShiftState shift, int x, int y) {
     (control->*&TSkinMouseDownAccess::MouseDown)(button, shift, x, y);
   }
-};
-
-class TWindowDC {
- public:
-  explicit TWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-  ~TWindowDC() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  TWindowDC(const TWindowDC&) = delete;
-  TWindowDC& operator=(const TWindowDC&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
-
-class TPaintScope {
- public:
-  explicit TPaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
-  ~TPaintScope() { EndPaint(window_, &paint_); }
-  TPaintScope(const TPaintScope&) = delete;
-  TPaintScope& operator=(const TPaintScope&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HWND window_;
-  PAINTSTRUCT paint_{};
-  HDC dc_ = nullptr;
 };
 
 const TPropInfo* FindProp(const TObject* instance, const AnsiString& name) {

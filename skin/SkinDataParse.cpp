@@ -13,13 +13,6 @@ const char* const kPersonality = "Personality";
 
 int AtMost(int value, int limit) { return value > limit ? limit : value; }
 
-TOwn<TBitmap> NewBitmap(int width, int height) {
-  TOwn<TBitmap> bitmap = Make<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(width, height);
-  return bitmap;
-}
-
 void Fill(TBitmap* bitmap, const TRect& rect, TColor colour) {
   bitmap->Canvas()->Brush()->SetColor(colour);
   bitmap->Canvas()->FillRect(rect);
@@ -77,7 +70,7 @@ void TSkinData::ParseSkinDescription() {
   SkinToolBars = ReadElement("ToolBars");
   SkinComboButton = ReadBorderElement("ComboButton", "****");
   SkinSunkEdge = ReadElement("SunkEdge");
-  if (SkinComboButton && !SkinComboButton->Bitmap->Empty())
+  if (HasImage(SkinComboButton.get()))
     SkinComboButton->Bitmap2 = MirroredCopy(SkinComboButton->Bitmap.get());
   SkinExtraImages = ReadElement("ExtraImages");
   SkinHeaderbar = ReadElement("Headerbar");

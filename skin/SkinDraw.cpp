@@ -34,16 +34,6 @@ TFrameRect FrameOf(TBitmap* image, int frame, int count, bool vertical) {
   return {(frame - 1) * w, 0, w, image->Height()};
 }
 
-int Width(const TRect& r) { return r.right - r.left; }
-int Height(const TRect& r) { return r.bottom - r.top; }
-
-TOwn<TBitmap> NewBitmap(int width, int height) {
-  TOwn<TBitmap> bitmap = Make<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(width, height);
-  return bitmap;
-}
-
 // A stretched copy; pieces without area are left out.
 void Stretch(HDC dest, int dx, int dy, int dw, int dh, HDC source, int sx, int sy, int sw, int sh) {
   if (dw > 0 && dh > 0 && sw > 0 && sh > 0) StretchBlt(dest, dx, dy, dw, dh, source, sx, sy, sw, sh, SRCCOPY);
@@ -70,6 +60,13 @@ struct TPixels24 {
 };
 
 }  // namespace
+
+TOwn<TBitmap> NewBitmap(int width, int height) {
+  TOwn<TBitmap> bitmap = Make<TBitmap>();
+  bitmap->SetPixelFormat(pf24bit);
+  bitmap->SetSize(width, height);
+  return bitmap;
+}
 
 void InitializeSkinDraw() {
   SkinIsNTPlatform = (GetVersion() & 0x80000000u) == 0;
@@ -98,7 +95,7 @@ void FinalizeSkinDraw() {
 
 TOwn<TBitmap> StretchSkinBitmap(const TRect& rect, TBitmap* image, const TRect& margins, int frame, int count,
                                 bool tile, bool vertical) {
-  const int w = Width(rect), h = Height(rect);
+  const int w = RectWidth(rect), h = RectHeight(rect);
   TOwn<TBitmap> result = NewBitmap(w, h);
   if (w <= 0 || h <= 0 || !image || image->Empty()) return result;
   const TFrameRect f = FrameOf(image, frame, count, vertical);
@@ -129,14 +126,14 @@ TOwn<TBitmap> StretchSkinBitmap(const TRect& rect, TBitmap* image, const TRect& 
 
 void DrawSkinPart(HDC dc, const TRect& rect, TBitmap* image, const TRect& margins, int frame, int count,
                   bool transparent, bool tile, bool vertical) {
-  if (Width(rect) <= 0 || Height(rect) <= 0 || !image || image->Empty()) return;
+  if (RectWidth(rect) <= 0 || RectHeight(rect) <= 0 || !image || image->Empty()) return;
   TOwn<TBitmap> part = StretchSkinBitmap(rect, image, margins, frame, count, tile, vertical);
   DrawResult(dc, rect, part.get(), transparent);
 }
 
 void DrawTiledStrip(TCanvas* canvas, const TRect& rect, TBitmap* image, const TRect& margins, int frame, int count,
                     bool transparent, bool vertical) {
-  const int w = Width(rect), h = Height(rect);
+  const int w = RectWidth(rect), h = RectHeight(rect);
   if (w <= 0 || h <= 0 || !image || image->Empty()) return;
   const TFrameRect f = FrameOf(image, frame, count, vertical);
   const int l = margins.left, r = margins.right, middle = f.w - l - r;
@@ -157,7 +154,7 @@ void DrawTiledStrip(TCanvas* canvas, const TRect& rect, TBitmap* image, const TR
 
 void DrawThreePart(HDC dc, const TRect& rect, TBitmap* image, const TRect& margins, int frame, int count,
                    bool vertical) {
-  const int w = Width(rect), h = Height(rect);
+  const int w = RectWidth(rect), h = RectHeight(rect);
   if (w <= 0 || h <= 0 || !image || image->Empty()) return;
   const TFrameRect f = FrameOf(image, frame, count, vertical);
   HDC source = image->Canvas()->Handle();
@@ -172,7 +169,7 @@ void DrawThreePart(HDC dc, const TRect& rect, TBitmap* image, const TRect& margi
 }
 
 void DrawFrameStretched(HDC dc, const TRect& rect, TBitmap* image, int frame, int count, bool transparent) {
-  const int w = Width(rect), h = Height(rect);
+  const int w = RectWidth(rect), h = RectHeight(rect);
   if (w <= 0 || h <= 0 || !image || image->Empty()) return;
   const TFrameRect f = FrameOf(image, frame, count, false);
   TOwn<TBitmap> part = NewBitmap(w, h);
@@ -182,18 +179,18 @@ void DrawFrameStretched(HDC dc, const TRect& rect, TBitmap* image, int frame, in
 }
 
 void DrawFrameCentred(HDC dc, const TRect& rect, TBitmap* image, int frame, int count, bool transparent) {
-  if (Width(rect) < 0 || Height(rect) < 0 || !image || image->Empty()) return;
+  if (RectWidth(rect) < 0 || RectHeight(rect) < 0 || !image || image->Empty()) return;
   const TFrameRect f = FrameOf(image, frame, count, false);
   if (f.w <= 0 || f.h <= 0) return;
   TOwn<TBitmap> part = NewBitmap(f.w, f.h);
   BitBlt(part->Canvas()->Handle(), 0, 0, f.w, f.h, image->Canvas()->Handle(), f.x, f.y, SRCCOPY);
-  const int x = rect.left + (Width(rect) - f.w) / 2, y = rect.top + (Height(rect) - f.h) / 2;
+  const int x = rect.left + (RectWidth(rect) - f.w) / 2, y = rect.top + (RectHeight(rect) - f.h) / 2;
   DrawResult(dc, Rect(x, y, x + f.w, y + f.h), part.get(), transparent);
 }
 
 void DrawTransparent(HDC dc, const TRect& rect, TBitmap* image, TColor transparentColor) {
   if (!image || image->Empty()) return;
-  const int w = std::min(Width(rect), image->Width()), h = std::min(Height(rect), image->Height());
+  const int w = std::min(RectWidth(rect), image->Width()), h = std::min(RectHeight(rect), image->Height());
   if (w <= 0 || h <= 0) return;
   // The mask: the transparent colour white, everything else black.
   TOwn<TBitmap> mask = Make<TBitmap>();
@@ -214,7 +211,7 @@ void DrawTransparent(HDC dc, const TRect& rect, TBitmap* image, TColor transpare
 }
 
 void TileDraw(TCanvas* canvas, const TRect& dest, TBitmap* source, const TRect& sourceRect) {
-  const int w = Width(sourceRect), h = Height(sourceRect);
+  const int w = RectWidth(sourceRect), h = RectHeight(sourceRect);
   if (w <= 0 || h <= 0) return;
   TOwn<TBitmap> tile = NewBitmap(w, h);
   HDC tileDC = tile->Canvas()->Handle();
@@ -239,7 +236,7 @@ void DrawParentBackground(TControl* control, HDC dc) {
 
 void GradientFill(HDC dc, const TRect& rect, TColor start, TColor end, bool vertical) {
   if (!RectVisible(dc, &rect)) return;
-  const int n = vertical ? Height(rect) : Width(rect);
+  const int n = vertical ? RectHeight(rect) : RectWidth(rect);
   if (n <= 0) return;
   const auto& colours = GradientColors(
       GradientFor(n, static_cast<TColor>(ColorToRGB(start)), static_cast<TColor>(ColorToRGB(end))));

@@ -39,6 +39,58 @@ extern TBitmap* SkinDrawBitmap;
 void InitializeSkinDraw();
 void FinalizeSkinDraw();
 
+// ---- rectangles, bitmaps and device contexts ----
+
+inline int RectWidth(const TRect& r) { return r.right - r.left; }
+inline int RectHeight(const TRect& r) { return r.bottom - r.top; }
+
+// A 24-bit bitmap to compose on.
+TOwn<TBitmap> NewBitmap(int width, int height);
+
+// The whole window's device context, released when done.
+class TWindowDC {
+ public:
+  explicit TWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
+  ~TWindowDC() {
+    if (dc_) ReleaseDC(window_, dc_);
+  }
+  TWindowDC(const TWindowDC&) = delete;
+  TWindowDC& operator=(const TWindowDC&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
+// BeginPaint and EndPaint around the painting of a WM_PAINT.
+class TPaintScope {
+ public:
+  explicit TPaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+  ~TPaintScope() { EndPaint(window_, &paint_); }
+  TPaintScope(const TPaintScope&) = delete;
+  TPaintScope& operator=(const TPaintScope&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+  HDC dc_ = nullptr;
+};
+
+// Clipping and other selections on a device context, taken back when done.
+class TSavedDC {
+ public:
+  explicit TSavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+  ~TSavedDC() { RestoreDC(dc_, saved_); }
+  TSavedDC(const TSavedDC&) = delete;
+  TSavedDC& operator=(const TSavedDC&) = delete;
+
+ private:
+  HDC dc_;
+  int saved_;
+};
+
 // ---- painters ----
 
 // The nine-grid of frame Frame scaled to the rectangle's size (corners

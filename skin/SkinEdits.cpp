@@ -15,43 +15,10 @@ IMPLEMENT_CLASS(TSkinDateTime)
 
 namespace {
 
-int RectWidth(const TRect& r) { return r.right - r.left; }
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
-bool HasImage(const TDataSkinObject* element) { return element && !element->Bitmap->Empty(); }
-
 void FrameWith(HDC dc, const TRect& rect, TColor color) {
   const TGdiHandle<HBRUSH> brush(CreateSolidBrush(ColorToRGB(color)));
   FrameRect(dc, &rect, brush.get());
 }
-
-class TWindowDC {
- public:
-  explicit TWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-  ~TWindowDC() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  TWindowDC(const TWindowDC&) = delete;
-  TWindowDC& operator=(const TWindowDC&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
-
-// Clipping and other selections on a DC, taken back when done.
-class TSavedDC {
- public:
-  explicit TSavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
-  ~TSavedDC() { RestoreDC(dc_, saved_); }
-  TSavedDC(const TSavedDC&) = delete;
-  TSavedDC& operator=(const TSavedDC&) = delete;
-
- private:
-  HDC dc_;
-  int saved_;
-};
 
 TSize ClientSize(HWND window) {
   RECT client{};

@@ -12,16 +12,6 @@
 
 namespace {
 
-int Width(const TRect& r) { return r.right - r.left; }
-int Height(const TRect& r) { return r.bottom - r.top; }
-
-TOwn<TBitmap> NewBitmap(int width, int height) {
-  TOwn<TBitmap> bitmap = Make<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(width, height);
-  return bitmap;
-}
-
 struct TIconDeleter {
   void operator()(HICON icon) const { DestroyIcon(icon); }
 };
@@ -75,10 +65,9 @@ void TWinSysButton::Paint() {
   int frame = State;
   if (State == kNCHot && Element.Visibility == 100) frame = 4;
   if (!Enabled) frame = count > 3 ? 4 : 1;
-  HDC dc = GetWindowDC(Owner.Window());
-  if (IsIconAction(Element.Action)) Owner.DrawIconAt(dc, Bounds.left, Bounds.top);
-  else DrawFrameStretched(dc, Bounds, image, std::min(frame, count), count, true);
-  ReleaseDC(Owner.Window(), dc);
+  const TWindowDC dc(Owner.Window());
+  if (IsIconAction(Element.Action)) Owner.DrawIconAt(dc.Get(), Bounds.left, Bounds.top);
+  else DrawFrameStretched(dc.Get(), Bounds, image, std::min(frame, count), count, true);
 }
 
 // ---- metrics ----
@@ -205,7 +194,7 @@ void TSkinForm::NCCalcSize(TMessage& m) {
     m.Result = WVR_VALIDRECTS;
     return;
   }
-  int x = proposed.left, y = proposed.top, cx = Width(proposed), cy = Height(proposed);
+  int x = proposed.left, y = proposed.top, cx = RectWidth(proposed), cy = RectHeight(proposed);
   if (const WINDOWPOS* pos = params.lppos) {
     x = pos->x;
     y = pos->y;
@@ -476,8 +465,8 @@ void TSkinForm::PaintFrame(HDC dc) {
   if (!target) return;
   try {
     GetWindowRect(window_, &windowRect_);
-    windowWidth_ = Width(windowRect_);
-    windowHeight_ = Height(windowRect_);
+    windowWidth_ = RectWidth(windowRect_);
+    windowHeight_ = RectHeight(windowRect_);
     const int w = windowWidth_, h = windowHeight_;
     if (windowState_ == kStateMinimized) {
       PaintCaption(target);
@@ -498,7 +487,7 @@ void TSkinForm::PaintFrame(HDC dc) {
 }
 
 void TSkinForm::PaintBorder(HDC dc, int side, const TRect& rect) {
-  if (Width(rect) <= 0 || Height(rect) <= 0) return;
+  if (RectWidth(rect) <= 0 || RectHeight(rect) <= 0) return;
   const TSkinData& d = *skinData_;
   const TDataSkinBorder* const sides[] = {d.SkinBorderLeft.get(), d.SkinBorderRight.get(), d.SkinBorderTop.get(),
                                           d.SkinBorderBottom.get()};
@@ -507,7 +496,7 @@ void TSkinForm::PaintBorder(HDC dc, int side, const TRect& rect) {
   const int frame = active_ || e.FrameCount <= 1 ? 1 : 2;
   const TOwn<TBitmap> part =
       StretchSkinBitmap(rect, e.Bitmap.get(), e.Margins(), frame, e.FrameCount, e.Tile != 1, side >= 3);
-  BitBlt(dc, rect.left, rect.top, Width(rect), Height(rect), part->Canvas()->Handle(), 0, 0, SRCCOPY);
+  BitBlt(dc, rect.left, rect.top, RectWidth(rect), RectHeight(rect), part->Canvas()->Handle(), 0, 0, SRCCOPY);
 }
 
 void TSkinForm::PaintCaption(HDC dc) {
@@ -557,15 +546,15 @@ void TSkinForm::PaintCaptionText(TCanvas* canvas, const TRect& area) {
   TRect r = Rect(area.left, area.top, area.left, area.top);
   DrawTextWide(dc, text, r, DT_CALCRECT | DT_NOCLIP);
   r.right += title.TXTBackleft + title.TXTBackRight;
-  const int textWidth = Width(r), textHeight = Height(r);
+  const int textWidth = RectWidth(r), textHeight = RectHeight(r);
   const int alignment = rightToLeft_ ? 2 : title.TextAlignment;
   int dx = 0;
   switch (alignment) {
     case 0: dx = title.LeftWidth; break;
-    case 1: dx = (Width(area) - textWidth) / 2; break;
-    case 2: dx = Width(area) - title.RightWidth - textWidth; break;
+    case 1: dx = (RectWidth(area) - textWidth) / 2; break;
+    case 2: dx = RectWidth(area) - title.RightWidth - textWidth; break;
   }
-  OffsetRect(&r, dx, (Height(area) - textHeight) / 2 + title.TopHeight / 2);
+  OffsetRect(&r, dx, (RectHeight(area) - textHeight) / 2 + title.TopHeight / 2);
   if (style_ & WS_POPUP) {
     if (rightAlignedEdge_ > 5 && r.right > rightAlignedEdge_ - 5) r.right = rightAlignedEdge_ - 5;
   } else {

@@ -15,16 +15,6 @@ namespace {
 // The system's check-mark bitmap (OBM_CHECK, defined only with OEMRESOURCE).
 constexpr WORD kCheckMarkBitmap = 32760;
 
-int Width(const TRect& r) { return r.right - r.left; }
-int Height(const TRect& r) { return r.bottom - r.top; }
-
-TOwn<TBitmap> NewBitmap(int width, int height) {
-  TOwn<TBitmap> bitmap = Make<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(width, height);
-  return bitmap;
-}
-
 WideString CaptionOf(TMenuItem* item) {
   const TPropInfo* prop = GetPropInfo(item, "Caption");
   return prop ? GetWideStrProp(item, prop) : AnsiToWide(item->Caption());
@@ -195,7 +185,7 @@ void TSkinForm::DrawMenuItem(TObject* sender, TCanvas* canvas, TRect rect, bool 
 
 void TSkinForm::DrawSkinnedItem(TMenuItem* item, TCanvas* canvas, const TRect& rect, bool selected, HMENU menu) {
   if (SkinManager) SkinManager->MarkPopupsFromMenuBar();
-  const int w = Width(rect), h = Height(rect);
+  const int w = RectWidth(rect), h = RectHeight(rect);
   if (w <= 0 || h <= 0) return;
   TOwn<TBitmap> face = NewBitmap(w, h);
   TCanvas* fc = face->Canvas();
@@ -274,7 +264,7 @@ void TSkinForm::DrawItemContent(TMenuItem* item, TCanvas* canvas, bool selected,
   if (item->Checked()) glyph = std::max(glyph, 16);
   const bool rightToLeft = menu && menu->IsRightToLeft();
   const int gutter = skinData_->SkinMenuItem ? skinData_->SkinMenuItem->LeftWidth : 0;
-  const int h = Height(rect);
+  const int h = RectHeight(rect);
 
   TRect box = rightToLeft ? Bounds(rect.right - 1 - gutter - glyph, rect.top + 1, glyph, glyph)
                           : Bounds(rect.left + 1 + gutter, rect.top + 1, glyph, glyph);
@@ -306,7 +296,7 @@ void TSkinForm::DrawItemContent(TMenuItem* item, TCanvas* canvas, bool selected,
   TRect measured = area;
   DrawItemText(canvas, item, caption, measured, DT_CALCRECT | DT_NOCLIP | DT_EXPANDTABS | DT_SINGLELINE | reading,
                selected, true);
-  const int textHeight = Height(measured);
+  const int textHeight = RectHeight(measured);
   TRect textRect = area;
   textRect.top = rect.top + (h - textHeight) / 2;
   textRect.bottom = textRect.top + textHeight;

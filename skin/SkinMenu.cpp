@@ -13,9 +13,6 @@ IMPLEMENT_CLASS(TSkinMenu)
 
 namespace {
 
-int Width(const TRect& r) { return r.right - r.left; }
-int Height(const TRect& r) { return r.bottom - r.top; }
-
 WideString CaptionOf(TMenuItem* item) {
   const TPropInfo* prop = GetPropInfo(item, "Caption");
   return prop ? GetWideStrProp(item, prop) : AnsiToWide(item->Caption());
@@ -261,12 +258,12 @@ int TSkinMenu::ButtonWidth(HDC dc, const TMenuBtn& button) const {
   if (!button.Visible) return 0;
   TRect r{};
   DrawTextWide(dc, button.Caption, r, DT_CALCRECT | DT_NOCLIP);
-  return Width(r) > 0 ? Width(r) + 10 : 0;
+  return RectWidth(r) > 0 ? RectWidth(r) + 10 : 0;
 }
 
 void TSkinMenu::PlaceButtons(HDC dc, int rightLimit) {
   const bool rtl = RightToLeft();
-  const int margin = StartMargin(Width(bar_));
+  const int margin = StartMargin(RectWidth(bar_));
   int x = rtl ? std::min(static_cast<int>(bar_.right) - margin, rightLimit) : bar_.left + margin;
   for (const auto& b : buttons_) {
     const int w = ButtonWidth(dc, *b);
@@ -284,7 +281,7 @@ void TSkinMenu::Layout() {
   GetWindowRect(owner_->Window(), &wr);
   const int top = owner_->CaptionHeight();
   bar_ = Rect(owner_->LeftBorder(), top, wr.right - wr.left - owner_->RightBorder(), top + owner_->MenuBandHeight());
-  if (Width(bar_) <= 0 || Height(bar_) <= 0) return;
+  if (RectWidth(bar_) <= 0 || RectHeight(bar_) <= 0) return;
   HDC dc = GetDC(owner_->Window());
   const HGDIOBJ font = SelectObject(dc, Screen->MenuFont()->Handle());
   PlaceButtons(dc, bar_.right);
@@ -294,14 +291,14 @@ void TSkinMenu::Layout() {
 
 void TSkinMenu::Paint(HDC dc, const TRect& bar) {
   bar_ = bar;
-  const int w = Width(bar), h = Height(bar);
+  const int w = RectWidth(bar), h = RectHeight(bar);
   if (w <= 0 || h <= 0 || !SkinDrawBitmap) return;
   TBitmap* face = SkinDrawBitmap;
   face->SetPixelFormat(pf24bit);
   face->SetSize(w, h);
   TCanvas* canvas = face->Canvas();
   const TRect whole = Rect(0, 0, w, h);
-  if (const TDataSkinObject* e = skinData_->SkinMenuBar.get(); e && !e->Bitmap->Empty()) {
+  if (const TDataSkinObject* e = skinData_->SkinMenuBar.get(); HasImage(e)) {
     const int frame = owner_->IsActive() ? 1 : 2;
     const TRect margins = Rect(e->LeftWidth, 0, e->RightWidth, 0);
     if (e->Tile == 1) DrawSkinPart(canvas->Handle(), whole, e->Bitmap.get(), margins, frame, 2, false, false, true);
@@ -377,12 +374,12 @@ void TSkinMenu::MenuSelected(WPARAM w, LPARAM l) {
 }
 
 void TMenuBtn::Paint() {
-  const HWND window = Owner.Window();
-  HDC dc = GetWindowDC(window);
+  const TWindowDC windowDC(Owner.Window());
+  const HDC dc = windowDC.Get();
   const TRect& bar = Bar.BarRect();
   TBitmap* background = Bar.BarBitmap();
   if (!background->Empty())
-    BitBlt(dc, Bounds.left, Bounds.top, Width(Bounds), Height(Bounds), background->Canvas()->Handle(),
+    BitBlt(dc, Bounds.left, Bounds.top, RectWidth(Bounds), RectHeight(Bounds), background->Canvas()->Handle(),
            Bounds.left - bar.left, Bounds.top - bar.top, SRCCOPY);
   TSkinData* data = Owner.SkinData();
   if (State == kNCPressed || State == kNCHot) {
@@ -399,7 +396,6 @@ void TMenuBtn::Paint() {
   DrawTextWide(dc, Caption, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   SetBkMode(dc, mode);
   SelectObject(dc, old);
-  ReleaseDC(window, dc);
 }
 
 // ---- tracking a popup of the bar ----

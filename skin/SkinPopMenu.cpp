@@ -62,7 +62,7 @@ void TSkinPopMenu::PopupWindowProc(TMessage& m) {
 
 bool TSkinPopMenu::CanPaint() const {
   const TDataSkinObject* e = skinData_->SkinMenuBackground.get();
-  return !skinData_->NoSkin() && e && !e->Bitmap->Empty();
+  return !skinData_->NoSkin() && HasImage(e);
 }
 
 void TSkinPopMenu::BuildBackground() {

@@ -23,31 +23,11 @@ namespace {
 constexpr int kScrollbarFrames = 23;
 constexpr int kTrackFrames = 4;
 
-int RectWidth(const TRect& r) { return r.right - r.left; }
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
 TOwn<TBitmap> WorkBitmap(int width, int height) {
-  TOwn<TBitmap> bitmap = Make<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(width, height);
+  TOwn<TBitmap> bitmap = NewBitmap(width, height);
   SetStretchBltMode(bitmap->Canvas()->Handle(), COLORONCOLOR);
   return bitmap;
 }
-
-class TWindowDCScope {
- public:
-  explicit TWindowDCScope(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-  ~TWindowDCScope() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  TWindowDCScope(const TWindowDCScope&) = delete;
-  TWindowDCScope& operator=(const TWindowDCScope&) = delete;
-  HDC Get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
 
 // A copy of a system image list (null for none), for the painters that
 // take the library's.
@@ -57,8 +37,6 @@ TOwn<TCustomImageList> ImageListCopy(HIMAGELIST list) {
   copy->SetHandle(ImageList_Duplicate(list));
   return copy;
 }
-
-bool HasImage(const TDataSkinObject* element) { return element && !element->Bitmap->Empty(); }
 
 // Where the client area of a window starts inside the window.
 TPoint ClientOffset(HWND window) {
@@ -77,7 +55,7 @@ void FillCorner(HWND window, const TWScrollbar* horizontal, const TWScrollbar* v
   TRect corner = Rect(v.left, h.top, v.right, h.bottom);
   const TPoint offset = ClientOffset(window);
   OffsetRect(&corner, offset.x, offset.y);
-  const TWindowDCScope dc(window);
+  const TWindowDC dc(window);
   if (dc.Get()) FillSolid(dc.Get(), corner, face);
 }
 
@@ -466,7 +444,7 @@ void TSkinScrollbar::PaintBorder(HDC dc) const {
 bool TSkinScrollbar::BeforeMessage(TMessage& m) {
   if (m.Msg == WM_NCPAINT && border_) {
     CallOriginal(m);
-    const TWindowDCScope dc(window_);
+    const TWindowDC dc(window_);
     if (dc.Get()) PaintBorder(dc.Get());
     return false;
   }

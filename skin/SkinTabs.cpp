@@ -19,11 +19,6 @@ IMPLEMENT_CLASS(TSkinAdvPage)
 
 namespace {
 
-int RectWidth(const TRect& r) { return r.right - r.left; }
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
-bool HasImage(const TDataSkinObject* element) { return element && !element->Bitmap->Empty(); }
-
 // A 24-bit bitmap of the size.
 void PrepareWork(TBitmap* work, int width, int height) {
   work->SetPixelFormat(pf24bit);

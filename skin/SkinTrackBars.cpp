@@ -13,18 +13,6 @@ namespace {
 constexpr int kTrackThumbFrames = 5;
 constexpr int kProgressFrames = 2;
 
-int RectWidth(const TRect& r) { return r.right - r.left; }
-int RectHeight(const TRect& r) { return r.bottom - r.top; }
-
-bool HasImage(const TDataSkinObject* element) { return element && !element->Bitmap->Empty(); }
-
-TOwn<TBitmap> WorkBitmap(int width, int height) {
-  TOwn<TBitmap> bitmap = Make<TBitmap>();
-  bitmap->SetPixelFormat(pf24bit);
-  bitmap->SetSize(width, height);
-  return bitmap;
-}
-
 // A canvas lent to a device context it does not own.
 class TBoundCanvas {
  public:
@@ -182,7 +170,7 @@ void TSkinUpDown::PaintSkin(HDC dc, const TRect& rect) {
   }
   const int width = RectWidth(r), height = RectHeight(r);
   if (width <= 0 || height <= 0) return;
-  TOwn<TBitmap> work = WorkBitmap(width, height);
+  TOwn<TBitmap> work = NewBitmap(width, height);
   HDC workDC = work->Canvas()->Handle();
   FillFace(workDC, Rect(0, 0, width, height));
 
@@ -254,7 +242,7 @@ void TSkinProgress::PaintSkin(HDC dc, const TRect& rect) {
   const int width = RectWidth(rect), height = RectHeight(rect);
   const int length = vertical ? height : width, thickness = vertical ? width : height;
   if (length <= 0 || thickness <= 0) return;
-  TOwn<TBitmap> work = WorkBitmap(length, thickness);
+  TOwn<TBitmap> work = NewBitmap(length, thickness);
   HDC workDC = work->Canvas()->Handle();
   const TRect whole = Rect(0, 0, length, thickness);
   FillFace(workDC, whole);
@@ -284,7 +272,7 @@ void TSkinProgress::PaintChunks(HDC dc, const TRect& bar, int filled) {
   TBitmap* image = chunk->Bitmap.get();
   const int w = image->Width(), h = image->Height();
   if (chunk->Tile == 1) {
-    TOwn<TBitmap> row = WorkBitmap(filled, h);
+    TOwn<TBitmap> row = NewBitmap(filled, h);
     for (int i = 0; i <= filled / w; ++i) row->Canvas()->Draw(i * w, 0, image);
     const int y = bar.top + (RectHeight(bar) - h) / 2;
     DrawTransparent(dc, Bounds(bar.left + chunk->LeftWidth + 2, y, filled, h), row.get(), clSkinTransparent);
