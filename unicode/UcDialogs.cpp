@@ -43,7 +43,7 @@ std::vector<WideString> ShellItemArrayNames(IShellItemArray* items) {
   DWORD count = 0;
   if (!items || FAILED(items->GetCount(&count))) return names;
   for (DWORD i = 0; i < count; ++i) {
-    TComRef<IShellItem> item;
+    TComPtr<IShellItem> item;
     if (SUCCEEDED(items->GetItemAt(i, item.Put()))) names.push_back(ShellItemName(item.Get()));
   }
   return names;
@@ -156,7 +156,7 @@ class TFileDialogEvents final : public IFileDialogEvents {
     return Guard(E_UNEXPECTED, [&]() -> HRESULT {
       if (!dialog_->OnFolderChange) return E_NOTIMPL;
       dialog_->fileName_.clear();
-      TComRef<IShellItem> folder;
+      TComPtr<IShellItem> folder;
       if (SUCCEEDED(dialog->GetFolder(folder.Put()))) dialog_->fileName_ = ShellItemName(folder.Get());
       dialog_->OnFolderChange(dialog_);
       return S_OK;
@@ -169,14 +169,14 @@ class TFileDialogEvents final : public IFileDialogEvents {
       if (!dialog_->OnSelectionChange) return E_NOTIMPL;
       dialog_->fileName_.clear();
       if (Is<TCustomFileOpenDialog>(dialog_) && dialog_->options_.Contains(fdoAllowMultiSelect)) {
-        TComRef<IFileOpenDialog> open;
-        TComRef<IShellItemArray> selected;
+        TComPtr<IFileOpenDialog> open;
+        TComPtr<IShellItemArray> selected;
         dialog_->files_->Clear();
         if (SUCCEEDED(dialog->QueryInterface(IID_IFileOpenDialog, open.PutVoid())) &&
             SUCCEEDED(open->GetSelectedItems(selected.Put())))
           for (const WideString& name : ShellItemArrayNames(selected.Get())) dialog_->files_->Add(name);
       }
-      TComRef<IShellItem> item;
+      TComPtr<IShellItem> item;
       if (SUCCEEDED(dialog->GetCurrentSelection(item.Put()))) dialog_->fileName_ = ShellItemName(item.Get());
       dialog_->OnSelectionChange(dialog_);
       return S_OK;
@@ -228,7 +228,7 @@ class TFileDialogEvents final : public IFileDialogEvents {
   void RetrieveHandle(IFileDialog* dialog) {
     if (!retrieveHandle_) return;
     retrieveHandle_ = false;
-    TComRef<IOleWindow> window;
+    TComPtr<IOleWindow> window;
     if (SUCCEEDED(dialog->QueryInterface(IID_IOleWindow, window.PutVoid()))) window->GetWindow(&dialog_->handle_);
   }
 
@@ -303,7 +303,7 @@ void TCustomFileDialog::ApplySettings() {
   if (!okButtonLabel_.empty()) dialog_->SetOkButtonLabel(okButtonLabel_.c_str());
   if (!title_.empty()) dialog_->SetTitle(title_.c_str());
   if (!defaultFolder_.empty()) {
-    TComRef<IShellItem> folder;
+    TComPtr<IShellItem> folder;
     if (SUCCEEDED(CreateShellItemFromPath(defaultFolder_.c_str(), nullptr, IID_IShellItem, folder.PutVoid())))
       dialog_->SetFolder(folder.Get());
   }
@@ -321,7 +321,7 @@ void TCustomFileDialog::ApplySettings() {
     dialog_->SetOptions(flags);
   }
   for (int i = 0; i < favoriteLinks_->Count(); ++i) {
-    TComRef<IShellItem> place;
+    TComPtr<IShellItem> place;
     if (SUCCEEDED(CreateShellItemFromPath(favoriteLinks_->Items(i)->Location.c_str(), nullptr, IID_IShellItem,
                                           place.PutVoid())))
       dialog_->AddPlace(place.Get(), FDAP_BOTTOM);
@@ -343,7 +343,7 @@ bool TCustomFileDialog::Execute(HWND parentWnd) {
   if (OnExecute) OnExecute(this);
 
   const TTaskModalScope scope(parentWnd, parentWnd);
-  const TComRef<TFileDialogEvents> events(new TFileDialogEvents(this));
+  const auto events = TComPtr<TFileDialogEvents>::Take(new TFileDialogEvents(this));
   struct Advised {
     IFileDialog* dialog;
     DWORD cookie = 0;
@@ -360,8 +360,8 @@ bool TCustomFileDialog::Execute(HWND parentWnd) {
 
 IMPLEMENT_CLASS(TCustomFileOpenDialog)
 
-TComRef<IFileDialog> TCustomFileOpenDialog::CreateFileDialog() {
-  TComRef<IFileDialog> dialog;
+TComPtr<IFileDialog> TCustomFileOpenDialog::CreateFileDialog() {
+  TComPtr<IFileDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                               dialog.PutVoid())))
     dialog.Reset();
@@ -370,7 +370,7 @@ TComRef<IFileDialog> TCustomFileOpenDialog::CreateFileDialog() {
 
 HRESULT TCustomFileOpenDialog::GetResults() {
   if (!Options().Contains(fdoAllowMultiSelect) || !Dialog()) return TCustomFileDialog::GetResults();
-  TComRef<IFileOpenDialog> open;
+  TComPtr<IFileOpenDialog> open;
   HRESULT result = Dialog()->QueryInterface(IID_IFileOpenDialog, open.PutVoid());
   if (SUCCEEDED(result)) result = open->GetResults(ShellItemsRef().Put());
   if (SUCCEEDED(result)) SetResultNames(ShellItemArrayNames(ShellItems()));
@@ -406,8 +406,8 @@ END_PUBLISHED
 
 IMPLEMENT_CLASS(TCustomFileSaveDialog)
 
-TComRef<IFileDialog> TCustomFileSaveDialog::CreateFileDialog() {
-  TComRef<IFileDialog> dialog;
+TComPtr<IFileDialog> TCustomFileSaveDialog::CreateFileDialog() {
+  TComPtr<IFileDialog> dialog;
   if (FAILED(CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileSaveDialog,
                               dialog.PutVoid())))
     dialog.Reset();

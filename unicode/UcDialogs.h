@@ -6,44 +6,11 @@
 
 #include <shobjidl.h>
 
+#include "ComPtr.h"
 #include "Dialogs.h"
 #include "UcClasses.h"
 
 using TWideFileName = WideString;
-
-// A COM interface reference, released when it goes.
-template <class I> class TComRef {
- public:
-  TComRef() = default;
-  explicit TComRef(I* taken) : p_(taken) {}
-  TComRef(TComRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-  TComRef& operator=(TComRef&& o) noexcept {
-    if (this != &o) {
-      Reset();
-      p_ = std::exchange(o.p_, nullptr);
-    }
-    return *this;
-  }
-  TComRef(const TComRef&) = delete;
-  TComRef& operator=(const TComRef&) = delete;
-  ~TComRef() { Reset(); }
-
-  I* Get() const { return p_; }
-  I* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  // The slot an out parameter fills; the old reference goes first.
-  I** Put() {
-    Reset();
-    return &p_;
-  }
-  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
-  void Reset() {
-    if (p_) std::exchange(p_, nullptr)->Release();
-  }
-
- private:
-  I* p_ = nullptr;
-};
 
 // ---- Vista file dialogs ----
 
@@ -108,7 +75,7 @@ class TCustomFileDialog : public TComponent {
 
  protected:
   // The system dialog object, or none.
-  virtual TComRef<IFileDialog> CreateFileDialog() = 0;
+  virtual TComPtr<IFileDialog> CreateFileDialog() = 0;
 
  public:
   // Takes FileName and Files from the system dialog's result.
@@ -162,7 +129,7 @@ class TCustomFileDialog : public TComponent {
  protected:
   TFileDialogOverwriteEvent OnOverwrite;  // published by the save dialog
   void SetResultNames(const std::vector<WideString>& names);
-  TComRef<IShellItemArray>& ShellItemsRef() { return shellItems_; }
+  TComPtr<IShellItemArray>& ShellItemsRef() { return shellItems_; }
 
  private:
   friend class TFileDialogEvents;
@@ -182,9 +149,9 @@ class TCustomFileDialog : public TComponent {
   WideString title_;
   TUcStringList* files_ = nullptr;
   HWND handle_ = nullptr;
-  TComRef<IFileDialog> dialog_;
-  TComRef<IShellItem> shellItem_;
-  TComRef<IShellItemArray> shellItems_;
+  TComPtr<IFileDialog> dialog_;
+  TComPtr<IShellItem> shellItem_;
+  TComPtr<IShellItemArray> shellItems_;
 };
 
 class TCustomFileOpenDialog : public TCustomFileDialog {
@@ -194,7 +161,7 @@ class TCustomFileOpenDialog : public TCustomFileDialog {
   HRESULT GetResults() override;
 
  protected:
-  TComRef<IFileDialog> CreateFileDialog() override;
+  TComPtr<IFileDialog> CreateFileDialog() override;
 };
 
 class TFileOpenDialog : public TCustomFileOpenDialog {
@@ -207,7 +174,7 @@ class TCustomFileSaveDialog : public TCustomFileDialog {
   using TCustomFileDialog::OnOverwrite;
 
  protected:
-  TComRef<IFileDialog> CreateFileDialog() override;
+  TComPtr<IFileDialog> CreateFileDialog() override;
 };
 
 class TFileSaveDialog : public TCustomFileSaveDialog {

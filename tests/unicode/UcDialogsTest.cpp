@@ -432,7 +432,9 @@ class TRecordedSaveDialog : public TCustomFileSaveDialog {
   void Executing(TObject*) { log.push_back(L"OnExecute"); }
 
  protected:
-  TComRef<IFileDialog> CreateFileDialog() override { return TComRef<IFileDialog>(new TRecordingFileDialog(log)); }
+  TComPtr<IFileDialog> CreateFileDialog() override {
+    return TComPtr<IFileDialog>::Take(new TRecordingFileDialog(log));
+  }
 };
 IMPLEMENT_CLASS(TRecordedSaveDialog)
 

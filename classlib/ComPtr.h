@@ -8,6 +8,12 @@
 template <class I> class TComPtr {
  public:
   TComPtr() = default;
+  // Takes over the reference the caller holds (a new object's first one).
+  static TComPtr Take(I* taken) {
+    TComPtr r;
+    r.p_ = taken;
+    return r;
+  }
   // Shares p: takes a reference of its own.
   explicit TComPtr(I* p) : p_(p) {
     if (p_) p_->AddRef();
@@ -29,6 +35,7 @@ template <class I> class TComPtr {
     Reset();
     return &p_;
   }
+  void** PutVoid() { return reinterpret_cast<void**>(Put()); }
   void Reset() {
     if (p_) std::exchange(p_, nullptr)->Release();
   }
