@@ -86,14 +86,9 @@ void DrawButtonGlyphImage(TCanvas* canvas, HIMAGELIST images, int index, TPoint 
 
 void DrawPushButtonItem(TWinControl* button, const DRAWITEMSTRUCT& item, bool focused, bool mouseInControl,
                         const TButtonFacePainter& paintFace) {
-  TOwn<TCanvas> owned = Make<TCanvas>();
-  TCanvas* canvas = owned.get();
-  canvas->SetHandle(item.hDC);
   // The context goes back to the button however the face ends.
-  struct TRelease {
-    TCanvas* canvas;
-    ~TRelease() { canvas->SetHandle(nullptr); }
-  } release{canvas};
+  const TBoundCanvas bound(item.hDC);
+  TCanvas* canvas = bound.Get();
   canvas->Font()->Assign(button->Font());
 
   const TRect client = button->ClientRect();

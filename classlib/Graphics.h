@@ -372,6 +372,21 @@ class TCanvas : public TPersistent {
   int lockCount_ = 0;
 };
 
+// A canvas of its own drawing on a device context it does not own, let go
+// of the context when it goes.
+class TBoundCanvas {
+ public:
+  explicit TBoundCanvas(HDC dc) { canvas_->SetHandle(dc); }
+  ~TBoundCanvas() { canvas_->SetHandle(nullptr); }
+  TBoundCanvas(const TBoundCanvas&) = delete;
+  TBoundCanvas& operator=(const TBoundCanvas&) = delete;
+  TCanvas* Get() const { return canvas_.get(); }
+  TCanvas* operator->() const { return canvas_.get(); }
+
+ private:
+  TOwn<TCanvas> canvas_ = Make<TCanvas>();
+};
+
 // ---- graphics ----
 
 // A picture that can draw itself on a canvas and be read from and

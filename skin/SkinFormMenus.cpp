@@ -27,15 +27,6 @@ void ForEachItem(TMenuItem* item, const auto& visit) {
   }
 }
 
-// A canvas bound to a device context it does not own.
-struct TBoundCanvas {
-  explicit TBoundCanvas(HDC dc) { canvas->SetHandle(dc); }
-  ~TBoundCanvas() { canvas->SetHandle(nullptr); }
-  TBoundCanvas(const TBoundCanvas&) = delete;
-  TBoundCanvas& operator=(const TBoundCanvas&) = delete;
-  TOwn<TCanvas> canvas = Make<TCanvas>();
-};
-
 }  // namespace
 
 // ---- owner-draw switching ----
@@ -148,10 +139,10 @@ void TSkinForm::MeasureItem(TMessage& m) {
     if (SkinManager) SkinManager->MarkPopupsFromMenuBar();
     TMenu* menu = menuBar_ ? menuBar_->Menu() : nullptr;
     if (TMenuItem* item = menu ? menu->FindItem(mis.itemID, TFindItemKind::fkCommand) : nullptr) {
-      TBoundCanvas bound(dc);
-      bound.canvas->Font()->Assign(Screen->MenuFont());
+      const TBoundCanvas bound(dc);
+      bound->Font()->Assign(Screen->MenuFont());
       int width = static_cast<int>(mis.itemWidth), height = static_cast<int>(mis.itemHeight);
-      MeasureMenuItem(item, bound.canvas.get(), width, height);
+      MeasureMenuItem(item, bound.Get(), width, height);
       mis.itemWidth = static_cast<UINT>(std::max(width, 0));
       mis.itemHeight = static_cast<UINT>(std::max(height, 0));
       m.Result = TRUE;
@@ -321,12 +312,12 @@ void TSkinForm::DrawItem(TMessage& m) {
     SkinManager->SetPopupMenuHandle(menu);
     SkinManager->MarkPopupsFromMenuBar();
   }
-  TBoundCanvas bound(dis.hDC);
+  const TBoundCanvas bound(dis.hDC);
   const bool selected = (dis.itemState & ODS_SELECTED) != 0;
   if (form_) {
     TMenu* barMenu = menuBar_ ? menuBar_->Menu() : nullptr;
     if (TMenuItem* item = barMenu ? barMenu->FindItem(dis.itemID, TFindItemKind::fkCommand) : nullptr) {
-      DrawSkinnedItem(item, bound.canvas.get(), dis.rcItem, selected, menu);
+      DrawSkinnedItem(item, bound.Get(), dis.rcItem, selected, menu);
       m.Result = TRUE;
       return;
     }
@@ -346,7 +337,7 @@ void TSkinForm::DrawItem(TMessage& m) {
   item->SetCaption(text[0] ? AnsiString(text) : cLineCaption);
   item->SetEnabled(!(info.fState & (MFS_GRAYED | MFS_DISABLED)));
   item->SetChecked((info.fState & MFS_CHECKED) != 0);
-  DrawSkinnedItem(item.get(), bound.canvas.get(), dis.rcItem, selected, menu);
+  DrawSkinnedItem(item.get(), bound.Get(), dis.rcItem, selected, menu);
   m.Result = TRUE;
 }
 

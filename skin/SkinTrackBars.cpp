@@ -13,19 +13,6 @@ namespace {
 constexpr int kTrackThumbFrames = 5;
 constexpr int kProgressFrames = 2;
 
-// A canvas lent to a device context it does not own.
-class TBoundCanvas {
- public:
-  explicit TBoundCanvas(HDC dc) { canvas_->SetHandle(dc); }
-  ~TBoundCanvas() { canvas_->SetHandle(nullptr); }
-  TBoundCanvas(const TBoundCanvas&) = delete;
-  TBoundCanvas& operator=(const TBoundCanvas&) = delete;
-  TCanvas* operator->() const { return canvas_.get(); }
-
- private:
-  TOwn<TCanvas> canvas_ = Make<TCanvas>();
-};
-
 // The source part of the image stretched over the destination.
 void CopyPart(HDC dc, TBitmap* image, const TRect& source, const TRect& dest) {
   if (RectWidth(source) <= 0 || RectHeight(source) <= 0 || RectWidth(dest) <= 0 || RectHeight(dest) <= 0) return;
