@@ -229,16 +229,8 @@ void TSkinObjImage::AttachToControl(TSkinForm* windowSkinner, TSkinData* skinDat
   auto* control = Cast<TWinControl>(Owner());
   if (attached_ || !control) return;
   recolour_ = recolour;
-  skinData_ = skinData;
-  canvas_ = canvas;
-  windowSkinner_ = windowSkinner;
-  control_ = control;
-  window_ = control->Handle();
-  if (windowSkinner_) windowSkinner_->RegisterControlSkinner(this);
-  if (recolour_) {
-    savedColor_ = control->Color();
-    control->SetColor(skinData->ColorButtonFace);
-  }
+  BindControl(control, skinData, windowSkinner, canvas);
+  RecolourControl(control);
   BuildGlyphs();
   attached_ = true;
   stateCode_ = kControlAttached;

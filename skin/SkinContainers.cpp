@@ -34,16 +34,8 @@ void TSkinBox::AttachToControl(TSkinForm* windowSkinner, TSkinData* skinData, bo
   auto* control = Cast<TWinControl>(Owner());
   if (attached_ || !control) return;
   recolour_ = recolour;
-  skinData_ = skinData;
-  canvas_ = canvas;
-  control_ = control;
-  window_ = control->Handle();
-  windowSkinner_ = windowSkinner;
-  if (windowSkinner_) windowSkinner_->RegisterControlSkinner(this);
-  if (recolour_) {
-    savedColor_ = control->Color();
-    control->SetColor(skinData->ColorButtonFace);
-  }
+  BindControl(control, skinData, windowSkinner, canvas);
+  RecolourControl(control);
   attached_ = true;
   stateCode_ = kControlAttached;
 }

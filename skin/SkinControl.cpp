@@ -68,22 +68,30 @@ void TSkinControl::AttachToControl(TSkinForm* windowSkinner, TSkinData* skinData
   auto* control = Cast<TWinControl>(Owner());
   if (!control) return;
   recolour_ = recolour;
+  BindControl(control, skinData, windowSkinner, canvas);
+  unicode_ = IsWindowUnicode(window_) != FALSE;
+  savedControlProc_ = control->WindowProc;
+  control->WindowProc = MakeEvent<&TSkinControl::ControlWindowProc>(this);
+  RecolourControl(control);
+  InvalidateRect(window_, nullptr, TRUE);
+  attached_ = true;
+  stateCode_ = kControlAttached;
+}
+
+void TSkinControl::BindControl(TWinControl* control, TSkinData* skinData, TSkinForm* windowSkinner,
+                               TCanvas* canvas) {
   skinData_ = skinData;
   windowSkinner_ = windowSkinner;
   canvas_ = canvas;
   control_ = control;
   window_ = control->Handle();
-  unicode_ = IsWindowUnicode(window_) != FALSE;
-  savedControlProc_ = control->WindowProc;
-  control->WindowProc = MakeEvent<&TSkinControl::ControlWindowProc>(this);
   if (windowSkinner_) windowSkinner_->RegisterControlSkinner(this);
-  if (recolour_) {
-    savedColor_ = control->Color();
-    control->SetColor(skinData_->ColorButtonFace);
-  }
-  InvalidateRect(window_, nullptr, TRUE);
-  attached_ = true;
-  stateCode_ = kControlAttached;
+}
+
+void TSkinControl::RecolourControl(TWinControl* control) {
+  if (!recolour_) return;
+  savedColor_ = control->Color();
+  control->SetColor(skinData_->ColorButtonFace);
 }
 
 void TSkinControl::AttachToHandle(HWND window, TSkinData* skinData, TSkinForm* windowSkinner, TCanvas* canvas) {

@@ -102,6 +102,11 @@ class TSkinControl : public TComponent, public ISkinControl {
  protected:
   void SetHot(bool on);
   void SetPressed(bool on);
+  // Takes the control and the skinning context, and registers with the
+  // window skinner.
+  void BindControl(TWinControl* control, TSkinData* skinData, TSkinForm* windowSkinner, TCanvas* canvas);
+  // With recolouring on, keeps the control's colour and gives it the skin's face.
+  void RecolourControl(TWinControl* control);
   void Notification(TComponent* component, TOperation operation) override;
 
   Byte mouseState_ = 0;

@@ -396,13 +396,8 @@ void TSkinScrollbar::FreeBars() {
 void TSkinScrollbar::AttachScrollbars(TWinControl* control, TSkinData* skinData, TSkinForm* windowSkinner,
                                       TCanvas* canvas) {
   if (attached_ || !control) return;
-  skinData_ = skinData;
-  windowSkinner_ = windowSkinner;
-  canvas_ = canvas;
-  control_ = control;
-  window_ = control->Handle();
+  BindControl(control, skinData, windowSkinner, canvas);
   unicode_ = IsWindowUnicode(window_) != FALSE;
-  if (windowSkinner_) windowSkinner_->RegisterControlSkinner(this);
   border_ = LowerCase(GetEnumPropByName(control, "BorderStyle")) != "bsnone" &&
             !control->ClassNameIs("TImageScrollBox") && subclassOption_ != 1;
   RecolourFixed();
@@ -782,13 +777,8 @@ void TSkinScControl::Destroy() {
 void TSkinScControl::AttachToScrollBar(TWinControl* control, TSkinData* skinData, TSkinForm* windowSkinner,
                                        TCanvas* canvas) {
   if (attached_ || !control) return;
-  skinData_ = skinData;
-  windowSkinner_ = windowSkinner;
-  canvas_ = canvas;
-  control_ = control;
-  window_ = control->Handle();
+  BindControl(control, skinData, windowSkinner, canvas);
   unicode_ = IsWindowUnicode(window_) != FALSE;
-  if (windowSkinner_) windowSkinner_->RegisterControlSkinner(this);
   bar_ = New<TWScrollbar>(this);
   bar_->SetShowHint(control->ShowHint());
   bar_->SetHint(control->Hint());
