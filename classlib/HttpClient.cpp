@@ -1,14 +1,12 @@
 #include "HttpClient.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <windows.h>
+#include <winhttp.h>
 
 #include <algorithm>
 #include <string>
 
 namespace {
-
-constexpr std::size_t kMaxLine = 65536;  // a longer header line is not HTTP
 
 bool StartsWithText(const AnsiString& s, const AnsiString& prefix) {
   return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
@@ -28,12 +26,6 @@ AnsiString PathOf(const AnsiString& target) {
   return p.empty() ? AnsiString("/") : p;
 }
 
-[[noreturn]] void RaiseSocketError(int code) {
-  throw ESocketError(WideFormat(WIDE("Socket error %d. %s"), {code, SysErrorMessage(code)}), code);
-}
-
-[[noreturn]] void RaiseClosed() { throw ESocketError(WIDE("The connection was closed by the server."), WSAECONNRESET); }
-
 // Digits only: no sign, no hex prefix.
 bool ParseDecimal(const AnsiString& s, long long& value) {
   if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != AnsiString::npos) return false;
@@ -49,9 +41,28 @@ bool DomainMatches(const AnsiString& host, const AnsiString& domain) {
           host[host.size() - domain.size() - 1] == '.');
 }
 
-timeval MillisecondsToTimeval(int ms) {
-  if (ms < 0) ms = 0;
-  return timeval{ms / 1000, (ms % 1000) * 1000};
+// The system reports time-outs with more than one code.
+bool IsTimeout(DWORD code) {
+  return code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT || code == ERROR_TIMEOUT || code == WAIT_TIMEOUT;
+}
+
+WideString ErrorText(DWORD code) {
+  wchar_t text[512] = {};
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           GetModuleHandleW(L"winhttp.dll"), code, 0, text, 512, nullptr);
+  return Trim(WideString(text, n));
+}
+
+// The last error of a WinHTTP call; a time-out while the request is being
+// sent (name look-up, connect, handshake) is a connect time-out, one while
+// waiting for the answer a read time-out.
+[[noreturn]] void RaiseLastError(bool sending) {
+  const DWORD code = GetLastError();
+  if (IsTimeout(code)) {
+    if (sending) throw EConnectTimeout(WIDE("Connect timed out."), code);
+    throw EReadTimeout(WIDE("Read timed out."), code);
+  }
+  throw ENetworkError(WideFormat(WIDE("HTTP request failed: error %u. %s"), {code, ErrorText(code)}), code);
 }
 
 }  // namespace
@@ -123,28 +134,34 @@ AnsiString TCookieManager::CookiesFor(const AnsiString& host, const AnsiString& 
 
 IMPLEMENT_CLASS(THttpClient)
 
-void THttpClient::Create() {
-  WSADATA data;
-  int r = WSAStartup(MAKEWORD(2, 2), &data);
-  if (r != 0) RaiseSocketError(r);
-  winsockStarted_ = true;
-}
+void THttpClient::HandleCloser::operator()(void* handle) const { WinHttpCloseHandle(handle); }
 
 void THttpClient::Destroy() {
   Disconnect();
-  if (winsockStarted_) WSACleanup();
-  winsockStarted_ = false;
   TObject::Destroy();
 }
 
-AnsiString THttpClient::Url::Authority() const { return Port == 80 ? Host : Host + ":" + IntToStr(Port); }
+void THttpClient::Disconnect() { session_.reset(); }
+
+AnsiString THttpClient::Url::Authority() const {
+  return Port == (Secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT) ? Host
+                                                                                     : Host + ":" + IntToStr(Port);
+}
 
 THttpClient::Url THttpClient::ParseUrl(const AnsiString& url) {
-  if (!StartsWithText(url, "http://")) throw EHttpError(Format("Unsupported address: %s", {url}));
-  AnsiString rest = url.substr(7);
+  Url u;
+  AnsiString rest;
+  if (StartsWithText(url, "http://")) {
+    rest = url.substr(7);
+  } else if (StartsWithText(url, "https://")) {
+    rest = url.substr(8);
+    u.Secure = true;
+    u.Port = INTERNET_DEFAULT_HTTPS_PORT;
+  } else {
+    throw EHttpError(Format("Unsupported address: %s", {url}));
+  }
   std::size_t end = rest.find_first_of("/?");
   AnsiString authority = rest.substr(0, end);
-  Url u;
   u.Target = end == AnsiString::npos ? AnsiString("/") : rest.substr(end);
   if (u.Target[0] == '?') u.Target.insert(0, "/");
   std::size_t colon = authority.rfind(':');
@@ -161,7 +178,7 @@ THttpClient::Url THttpClient::ParseUrl(const AnsiString& url) {
 
 THttpClient::Url THttpClient::ResolveLocation(const Url& base, const AnsiString& location) {
   if (location.find("://") != AnsiString::npos) return ParseUrl(location);
-  if (location.compare(0, 2, "//") == 0) return ParseUrl("http:" + location);
+  if (location.compare(0, 2, "//") == 0) return ParseUrl((base.Secure ? "https:" : "http:") + location);
   Url u = base;
   if (!location.empty() && location[0] == '/') {
     u.Target = location;
@@ -184,8 +201,7 @@ void THttpClient::DoGet(const AnsiString& address, TStream& body) {
   const Url first = ParseUrl(address);
   Url url = first;
   for (int redirects = 0;; ++redirects) {
-    const AnsiString request = BuildRequest(url, url.Authority() == first.Authority());
-    if (Exchange(url, request, body)) {
+    if (Exchange(url, BuildHeaders(url, url.Authority() == first.Authority()), body)) {
       if (responseCode_ < 200 || responseCode_ > 299)
         throw EHttpProtocolError(AnsiStringToWide(responseText_), responseCode_);
       return;
@@ -195,83 +211,93 @@ void THttpClient::DoGet(const AnsiString& address, TStream& body) {
   }
 }
 
-// Sends the request and reads the response; the body goes to Body unless
+// Sends one request and reads its response; the body goes to Body unless
 // the response is a redirect to follow or an error status. Returns false
 // for a redirect to follow.
-bool THttpClient::Exchange(const Url& url, const AnsiString& request, TStream& body) {
-  for (int attempt = 0;; ++attempt) {
-    if (Connected() && connectedTo_ != url.Authority()) Disconnect();
-    const bool reused = Connected();
-    if (!reused) Connect(url);
-    buffer_.clear();
-    try {
-      SendAll(request);
-      if (FillBuffer()) break;
-      if (!reused || attempt > 0) RaiseClosed();
-    } catch (const EReadTimeout&) {
-      Disconnect();
-      throw;
-    } catch (const ESocketError&) {
-      Disconnect();
-      if (!reused || attempt > 0) throw;
-    }
-    // The server dropped the kept-alive connection: once more on a new one.
-    Disconnect();
+bool THttpClient::Exchange(const Url& url, const AnsiString& headers, TStream& body) {
+  if (!session_) {
+    // No proxy, like a plain socket; cookies and redirects are handled here.
+    session_.reset(
+        WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session_) RaiseLastError(true);
+  }
+  Handle connection(
+      WinHttpConnect(session_.get(), AnsiStringToWide(url.Host).c_str(), static_cast<INTERNET_PORT>(url.Port), 0));
+  if (!connection) RaiseLastError(true);
+  const DWORD flags =
+      WINHTTP_FLAG_ESCAPE_DISABLE | WINHTTP_FLAG_ESCAPE_DISABLE_QUERY | (url.Secure ? WINHTTP_FLAG_SECURE : 0);
+  Handle request(WinHttpOpenRequest(connection.get(), L"GET", AnsiStringToWide(url.Target).c_str(), nullptr,
+                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+  if (!request) RaiseLastError(true);
+  DWORD features = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_AUTHENTICATION;
+  // At least 1 ms: 0 would mean no limit. The wait for the response
+  // headers has a time-out of its own.
+  const int connectWait = std::max(ConnectTimeout, 1), readWait = std::max(ReadTimeout, 1);
+  DWORD responseWait = static_cast<DWORD>(readWait);
+  if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features) ||
+      !WinHttpSetTimeouts(request.get(), connectWait, connectWait, readWait, readWait) ||
+      !WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseWait, sizeof responseWait) ||
+      !WinHttpAddRequestHeaders(request.get(), AnsiStringToWide(headers).c_str(), static_cast<DWORD>(-1L),
+                                WINHTTP_ADDREQ_FLAG_ADD))
+    RaiseLastError(true);
+  if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+    RaiseLastError(true);
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) RaiseLastError(false);
+
+  DWORD status = 0, size = sizeof status;
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+    RaiseLastError(false);
+  responseCode_ = static_cast<int>(status);
+  // The raw block: the status line, the header lines as received, an empty line.
+  size = 0;
+  WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                      WINHTTP_NO_HEADER_INDEX);
+  std::wstring raw(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(raw.size() * sizeof(wchar_t));
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, raw.data(),
+                           &size, WINHTTP_NO_HEADER_INDEX))
+    RaiseLastError(false);
+  raw.resize(size / sizeof(wchar_t));
+  rawHeaders_.clear();
+  responseText_.clear();
+  for (std::size_t start = 0; start < raw.size();) {
+    std::size_t end = std::min(raw.find(L"\r\n", start), raw.size());
+    AnsiString line = WideStringToAnsi(raw.substr(start, end - start));
+    start = end + 2;
+    if (responseText_.empty()) responseText_ = line;
+    else if (line.empty()) break;
+    else if ((line[0] == ' ' || line[0] == '\t') && !rawHeaders_.empty()) rawHeaders_.back() += " " + Trim(line);
+    else rawHeaders_.push_back(line);
   }
 
-  try {
-    AnsiString version;
-    do {  // interim 1xx answers come before the real one
-      responseText_ = ReadLine();
-      if (!StartsWithText(responseText_, "HTTP/") || responseText_.size() < 12 || responseText_[8] != ' ')
-        throw EHttpError(Format("Invalid HTTP response: %s", {responseText_.substr(0, 100)}));
-      version = responseText_.substr(0, 8);
-      long long code = 0;
-      if (!ParseDecimal(responseText_.substr(9, 3), code) || code < 100) throw EHttpError("Invalid HTTP status");
-      responseCode_ = static_cast<int>(code);
-      rawHeaders_.clear();
-      for (;;) {
-        AnsiString line = ReadLine();
-        if (line.empty()) break;
-        if ((line[0] == ' ' || line[0] == '\t') && !rawHeaders_.empty()) rawHeaders_.back() += " " + Trim(line);
-        else rawHeaders_.push_back(line);
-      }
-    } while (responseCode_ < 200);
+  if (AllowCookies && CookieManager) CookieManager->AddServerCookies(rawHeaders_, url.Host, PathOf(url.Target));
 
-    if (AllowCookies && CookieManager) CookieManager->AddServerCookies(rawHeaders_, url.Host, PathOf(url.Target));
-
-    const bool redirect =
-        HandleRedirects &&
-        (responseCode_ == 301 || responseCode_ == 302 || responseCode_ == 303 || responseCode_ == 307) &&
-        !HeaderValue("Location").empty();
-    const bool wanted = !redirect && responseCode_ >= 200 && responseCode_ <= 299;
-    TOwn<TMemoryStream> dropped = Make<TMemoryStream>();
-    TStream& target = wanted ? body : static_cast<TStream&>(*dropped);
-
-    const AnsiString connection = HeaderValue("Connection");
-    bool keep = version == "HTTP/1.1" ? !SameText(connection, "close") : SameText(connection, "keep-alive");
-    AnsiString length = HeaderValue("Content-Length");
-    if (responseCode_ == 204 || responseCode_ == 304) {
-      // no body
-    } else if (Pos("chunked", LowerCase(HeaderValue("Transfer-Encoding"))) > 0) {
-      ReadChunked(target);
-    } else if (!length.empty()) {
-      long long n = 0;
-      if (!ParseDecimal(length, n)) throw EHttpError(Format("Invalid Content-Length: %s", {length}));
-      ReadExactly(n, target);
-    } else {
-      ReadUntilClose(target);
-      keep = false;
-    }
-    if (!keep) Disconnect();
-    return !redirect;
-  } catch (...) {
-    Disconnect();
-    throw;
+  const bool redirect =
+      HandleRedirects &&
+      (responseCode_ == 301 || responseCode_ == 302 || responseCode_ == 303 || responseCode_ == 307) &&
+      !HeaderValue("Location").empty();
+  // Unwanted bodies are read too, so that the connection can be kept.
+  const bool wanted = !redirect && responseCode_ >= 200 && responseCode_ <= 299;
+  char buffer[8192];
+  long long received = 0;
+  for (;;) {
+    DWORD read = 0;
+    if (!WinHttpReadData(request.get(), buffer, sizeof buffer, &read)) RaiseLastError(false);
+    if (read == 0) break;
+    if (wanted) body.WriteBuffer(buffer, static_cast<std::int32_t>(read));
+    received += read;
   }
+  // The system ends a body cut short by a closed connection as if it were whole.
+  long long length = 0;
+  if (wanted && responseCode_ != 204 && Pos("chunked", LowerCase(HeaderValue("Transfer-Encoding"))) == 0 &&
+      ParseDecimal(HeaderValue("Content-Length"), length) && received < length)
+    throw ENetworkError(WIDE("The connection was closed before the whole body arrived."),
+                        ERROR_WINHTTP_CONNECTION_ERROR);
+  return !redirect;
 }
 
-AnsiString THttpClient::BuildRequest(const Url& url, bool sameAuthority) const {
+AnsiString THttpClient::BuildHeaders(const Url& url, bool sameAuthority) const {
   std::vector<AnsiString> lines;
   lines.push_back("Host: " + (sameAuthority && !Request.Host.empty() ? Request.Host : url.Authority()));
   auto add = [&](const char* name, const AnsiString& value) {
@@ -300,153 +326,14 @@ AnsiString THttpClient::BuildRequest(const Url& url, bool sameAuthority) const {
     }
   }
 
-  AnsiString request = "GET " + url.Target + " HTTP/1.1\r\n";
+  if (url.Target.find_first_of(" \r\n") != AnsiString::npos) throw EHttpError("Invalid characters in the address");
+  AnsiString block;
   for (const AnsiString& l : lines) {
     if (l.find_first_of("\r\n") != AnsiString::npos) throw EHttpError("Line break in a request header");
-    request += l + "\r\n";
+    if (!block.empty()) block += "\r\n";
+    block += l;
   }
-  if (url.Target.find_first_of(" \r\n") != AnsiString::npos) throw EHttpError("Invalid characters in the address");
-  return request + "\r\n";
-}
-
-bool THttpClient::Connected() const { return socket_ != INVALID_SOCKET; }
-
-void THttpClient::Disconnect() {
-  if (!Connected()) return;
-  closesocket(socket_);
-  socket_ = INVALID_SOCKET;
-  connectedTo_.clear();
-  buffer_.clear();
-}
-
-void THttpClient::Connect(const Url& url) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* found = nullptr;
-  int r = getaddrinfo(url.Host.c_str(), IntToStr(url.Port).c_str(), &hints, &found);
-  if (r != 0) RaiseSocketError(r);
-  std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, [](addrinfo* a) { freeaddrinfo(a); });
-
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) RaiseSocketError(WSAGetLastError());
-  socket_ = s;
-  u_long nonBlocking = 1;
-  ioctlsocket(s, FIONBIO, &nonBlocking);
-  if (connect(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == SOCKET_ERROR) {
-    int e = WSAGetLastError();
-    if (e != WSAEWOULDBLOCK) {
-      Disconnect();
-      RaiseSocketError(e);
-    }
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(s, &writable);
-    FD_SET(s, &failed);
-    timeval tv = MillisecondsToTimeval(ConnectTimeout);
-    int n = select(0, nullptr, &writable, &failed, &tv);
-    if (n == 0) {
-      Disconnect();
-      throw EConnectTimeout(WIDE("Connect timed out."), WSAETIMEDOUT);
-    }
-    int error = 0;
-    int size = sizeof error;
-    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-    if (n == SOCKET_ERROR) error = WSAGetLastError();
-    else if (error == 0 && FD_ISSET(s, &failed)) error = WSAECONNREFUSED;
-    if (error != 0) {
-      Disconnect();
-      RaiseSocketError(error);
-    }
-  }
-  u_long blocking = 0;
-  ioctlsocket(s, FIONBIO, &blocking);
-  DWORD sendTimeout = static_cast<DWORD>(std::max(ReadTimeout, 1));
-  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof sendTimeout);
-  connectedTo_ = url.Authority();
-}
-
-void THttpClient::SendAll(const AnsiString& data) {
-  for (std::size_t sent = 0; sent < data.size();) {
-    int n = send(socket_, data.data() + sent, static_cast<int>(data.size() - sent), 0);
-    if (n == SOCKET_ERROR) RaiseSocketError(WSAGetLastError());
-    sent += static_cast<std::size_t>(n);
-  }
-}
-
-int THttpClient::Receive(char* buffer, int size) {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(socket_, &readable);
-  timeval tv = MillisecondsToTimeval(ReadTimeout);
-  int n = select(0, &readable, nullptr, nullptr, &tv);
-  if (n == 0) throw EReadTimeout(WIDE("Read timed out."), WSAETIMEDOUT);
-  if (n == SOCKET_ERROR) RaiseSocketError(WSAGetLastError());
-  n = recv(socket_, buffer, size, 0);
-  if (n == SOCKET_ERROR) RaiseSocketError(WSAGetLastError());
-  return n;
-}
-
-bool THttpClient::FillBuffer() {
-  char chunk[8192];
-  int n = Receive(chunk, sizeof chunk);
-  buffer_.append(chunk, static_cast<std::size_t>(n));
-  return n > 0;
-}
-
-AnsiString THttpClient::ReadLine() {
-  std::size_t searched = 0;
-  for (;;) {
-    std::size_t lf = buffer_.find('\n', searched);
-    if (lf != AnsiString::npos) {
-      AnsiString line = buffer_.substr(0, lf);
-      buffer_.erase(0, lf + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    if (buffer_.size() > kMaxLine) throw EHttpError("Response line too long");
-    searched = buffer_.size();
-    if (!FillBuffer()) RaiseClosed();
-  }
-}
-
-void THttpClient::ReadExactly(std::int64_t count, TStream& body) {
-  while (count > 0) {
-    if (buffer_.empty() && !FillBuffer()) RaiseClosed();
-    auto n = static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(buffer_.size())));
-    body.WriteBuffer(buffer_.data(), static_cast<std::int32_t>(n));
-    buffer_.erase(0, n);
-    count -= static_cast<std::int64_t>(n);
-  }
-}
-
-void THttpClient::ReadChunked(TStream& body) {
-  for (;;) {
-    AnsiString line = ReadLine();
-    AnsiString digits = Trim(line.substr(0, line.find(';')));
-    long long size = 0;
-    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != AnsiString::npos)
-      throw EHttpError(Format("Invalid chunk size: %s", {line.substr(0, 100)}));
-    size = std::stoll(digits, nullptr, 16);
-    if (size == 0) break;
-    ReadExactly(size, body);
-    if (!ReadLine().empty()) throw EHttpError("Invalid chunk end");
-  }
-  while (!ReadLine().empty()) {
-    // trailer lines are not used
-  }
-}
-
-void THttpClient::ReadUntilClose(TStream& body) {
-  for (;;) {
-    if (!buffer_.empty()) {
-      body.WriteBuffer(buffer_.data(), static_cast<std::int32_t>(buffer_.size()));
-      buffer_.clear();
-    }
-    if (!FillBuffer()) return;
-  }
+  return block;
 }
 
 AnsiString THttpClient::HeaderValue(const AnsiString& name) const {

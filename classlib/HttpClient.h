@@ -1,22 +1,25 @@
-// An HTTP/1.1 client over Winsock with a cookie manager: GET with exact
-// request headers, redirects, Content-Length, chunked and close-delimited
-// bodies, connect and read time-outs. Plain "http://" addresses only.
+// An HTTP/1.1 client on the system's HTTP stack with a cookie manager of
+// its own: GET with exact request headers, redirects, connect and read
+// time-outs, "http://" and "https://" addresses (certificates checked by
+// the system). Redirects are followed here, hop by hop, so that every
+// hop's cookies are gathered and sent with the next.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Classes.h"
 #include "SysUtils.h"
 
-// A failed network operation; ErrorCode is the Winsock error.
-class ESocketError : public Exception {
+// A failed network operation; ErrorCode is the system's error code.
+class ENetworkError : public Exception {
  public:
-  ESocketError(const WideString& message, Cardinal code) : Exception(message), ErrorCode(code) {}
-  const char* ClassName() const override { return "ESocketError"; }
+  ENetworkError(const WideString& message, Cardinal code) : Exception(message), ErrorCode(code) {}
+  const char* ClassName() const override { return "ENetworkError"; }
   Cardinal ErrorCode;
 };
-DECLARE_EXCEPTION(EConnectTimeout, ESocketError)  // "Connect timed out."
-DECLARE_EXCEPTION(EReadTimeout, ESocketError)     // "Read timed out."
+DECLARE_EXCEPTION(EConnectTimeout, ENetworkError)  // "Connect timed out."
+DECLARE_EXCEPTION(EReadTimeout, ENetworkError)     // "Read timed out."
 
 // A response with an error status: the message is the status line.
 class EHttpProtocolError : public Exception {
@@ -26,7 +29,7 @@ class EHttpProtocolError : public Exception {
   int ErrorCode;
 };
 
-// Malformed responses, unsupported addresses, redirect loops.
+// Unsupported addresses, invalid request headers, redirect loops.
 DECLARE_EXCEPTION(EHttpError, Exception)
 
 // Cookies gathered from responses, sent back to the hosts that set them.
@@ -65,7 +68,6 @@ struct THttpRequestHeaders {
 class THttpClient : public TObject {
   DECLARE_CLASS(THttpClient, TObject)
  public:
-  void Create();
   void Destroy() override;
 
   bool AllowCookies = true;
@@ -85,36 +87,32 @@ class THttpClient : public TObject {
   const AnsiString& ResponseText() const { return responseText_; }  // the status line
   // The header lines of the last response, in order, without the status line.
   const std::vector<AnsiString>& RawHeaders() const { return rawHeaders_; }
-  bool Connected() const;
+  // Closes the client's session with the system's HTTP stack; the next
+  // request opens a new one.
   void Disconnect();
 
  private:
   struct Url {
+    bool Secure = false;
     AnsiString Host;  // without port
     int Port = 80;
     AnsiString Target;  // path and query
     AnsiString Authority() const;
   };
+  struct HandleCloser {
+    void operator()(void* handle) const;
+  };
+  using Handle = std::unique_ptr<void, HandleCloser>;
+
   static Url ParseUrl(const AnsiString& url);
   static Url ResolveLocation(const Url& base, const AnsiString& location);
   void DoGet(const AnsiString& url, TStream& body);
-  bool Exchange(const Url& url, const AnsiString& request, TStream& body);
-  AnsiString BuildRequest(const Url& url, bool sameAuthority) const;
-  void Connect(const Url& url);
-  void SendAll(const AnsiString& data);
-  int Receive(char* buffer, int size);  // 0 when the peer closed
-  bool FillBuffer();                    // false when the peer closed
-  AnsiString ReadLine();
-  void ReadExactly(std::int64_t count, TStream& body);
-  void ReadChunked(TStream& body);
-  void ReadUntilClose(TStream& body);
+  bool Exchange(const Url& url, const AnsiString& headers, TStream& body);
+  AnsiString BuildHeaders(const Url& url, bool sameAuthority) const;
   AnsiString HeaderValue(const AnsiString& name) const;
 
-  std::uintptr_t socket_ = ~std::uintptr_t(0);  // no connection
-  AnsiString connectedTo_;                      // authority of the open connection
-  AnsiString buffer_;                           // received bytes not yet consumed
+  Handle session_;
   int responseCode_ = 0;
   AnsiString responseText_;
   std::vector<AnsiString> rawHeaders_;
-  bool winsockStarted_ = false;
 };

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "TlsFront.h"
+
 namespace {
 
 constexpr unsigned kPollMs = 50;  // how often the server threads look for the stop
@@ -73,7 +75,7 @@ std::string Response(const SpeechReply& reply) {
     return r + "0\r\n\r\n";
   }
   if (!reply.UntilClose) r += "Content-Length: " + std::to_string(reply.Body.size()) + "\r\n";
-  return r + "\r\n" + reply.Body;
+  return r + "\r\n" + (reply.Truncated ? reply.Body.substr(0, reply.Body.size() / 2) : reply.Body);
 }
 
 }  // namespace
@@ -176,6 +178,11 @@ SpeechServer::~SpeechServer() {
 std::string SpeechServer::Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
 std::string SpeechServer::Url(const std::string& target) const { return "http://" + Host() + target; }
+
+std::string SpeechServer::SecureUrl(const std::string& target) {
+  if (!securePort_) securePort_ = TlsFront::Instance().Forward(port_);
+  return "https://127.0.0.1:" + std::to_string(securePort_) + target;
+}
 
 void SpeechServer::Answer(const std::string& prefix, const SpeechReply& reply) {
   std::lock_guard guard(lock_);
@@ -286,9 +293,13 @@ void SpeechServer::Serve(std::uintptr_t socket, int number) {
           reply = r;
         }
     }
+    if (!reply.MovedTo.empty()) {
+      reply.Status = 301;
+      reply.Headers.push_back("Location: " + reply.MovedTo + target);
+    }
     if (reply.DelayMs && WaitStopped(reply.DelayMs)) break;
     if (!SendAll(s, Response(reply))) break;
-    if (reply.Close || reply.UntilClose || SameName(request.Header("Connection"), "close")) break;
+    if (reply.Close || reply.UntilClose || reply.Truncated || SameName(request.Header("Connection"), "close")) break;
   }
   shutdown(s, SD_BOTH);
   closesocket(s);

@@ -1,7 +1,8 @@
 // A loopback HTTP/1.1 server that plays the speech web service in tests:
 // the start page sets "PREF" cookies, "/translate_tts" answers with a
 // short WAV clip. Answers can be replaced per request target (redirects,
-// error statuses, delays, chunked bodies); every request is logged.
+// a move to HTTPS, error statuses, delays, chunked or cut bodies); every
+// request is logged, also those that come in over HTTPS.
 #pragma once
 
 #include <condition_variable>
@@ -19,7 +20,9 @@ struct SpeechReply {
   bool Chunked = false;     // chunked transfer-coding instead of Content-Length
   bool UntilClose = false;  // no length: the body ends when the connection closes
   bool Close = false;       // close the connection after this answer
+  bool Truncated = false;   // half the body, then the connection closes
   unsigned DelayMs = 0;     // wait before answering (a long one: no answer)
+  std::string MovedTo;      // not empty: a 301 to this address followed by the request's target
 };
 
 struct LoggedRequest {
@@ -48,6 +51,9 @@ class SpeechServer {
   unsigned short Port() const { return port_; }
   std::string Host() const;  // "127.0.0.1:<port>"
   std::string Url(const std::string& target) const;
+  // "https://127.0.0.1:<port>" + Target: a TLS port in front of this
+  // server (TlsFront.h), made on first use.
+  std::string SecureUrl(const std::string& target);
 
   // Answers requests whose target (path and query) begins with Prefix;
   // the longest matching prefix wins. "/" and "/translate_tts" are set.
@@ -71,6 +77,7 @@ class SpeechServer {
   bool refusing_ = false;
   std::uintptr_t listener_ = ~std::uintptr_t(0);
   unsigned short port_ = 0;
+  unsigned short securePort_ = 0;
   std::map<std::string, SpeechReply> replies_;
   std::vector<LoggedRequest> log_;
   int connections_ = 0;

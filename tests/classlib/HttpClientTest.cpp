@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
+#include <winhttp.h>
 
 #include <tuple>
 
@@ -120,6 +121,40 @@ TEST(HttpClient, FollowsRedirectsToTheLocation) {
   }
 }
 
+TEST(HttpClient, FollowsARedirectToHttpsAndRefusesACertificateForAnotherName) {
+  SpeechServer service, secure;
+  const std::string base = secure.SecureUrl("");
+  secure.Answer("/page", Reply(200, {"Set-Cookie: S=1; path=/", "X-Over: tls"}, "secure page"));
+  SpeechReply moved;
+  moved.MovedTo = base;
+  service.Answer("/page", moved);
+  Client c;
+  c.Http->Request.Host = "service.test";
+  c.Http->Request.AcceptLanguage = "zh-CN";
+  EXPECT_EQ(c.Http->Get(service.Url("/page?q=1")), "secure page");
+  EXPECT_EQ(c.Http->RawHeaders(),
+            (std::vector<AnsiString>{"Set-Cookie: S=1; path=/", "X-Over: tls", "Content-Length: 11"}));
+  EXPECT_EQ(c.Cookies->Count(), 1);
+  auto log = secure.Requests();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].Line, "GET /page?q=1 HTTP/1.1");
+  EXPECT_EQ(log[0].Headers,
+            (std::vector<std::string>{"Host: " + base.substr(8), "Connection: Keep-Alive", "Accept-Language: zh-CN"}));
+
+  // The same certificate for a name it was not made for: refused, not ignored.
+  moved.MovedTo = "https://localhost:" + base.substr(base.rfind(':') + 1);
+  service.Answer("/other", moved);
+  try {
+    c.Http->Get(service.Url("/other"));
+    ADD_FAILURE() << "no error";
+  } catch (const ENetworkError& e) {
+    EXPECT_TRUE(e.ErrorCode == ERROR_WINHTTP_SECURE_FAILURE || e.ErrorCode == ERROR_WINHTTP_SECURE_CHANNEL_ERROR ||
+                e.ErrorCode == ERROR_WINHTTP_SECURE_CERT_CN_INVALID)
+        << e.ErrorCode;
+  }
+  EXPECT_EQ(secure.RequestCount(), 1u);
+}
+
 TEST(HttpClient, StopsARedirectLoop) {
   SpeechServer server;
   server.Answer("/loop", Reply(302, {"Location: /loop"}));
@@ -201,13 +236,22 @@ TEST(HttpClient, ErrorStatusRaisesAndTheClientGoesOn) {
   }
 }
 
+TEST(HttpClient, BodyCutShortByAClosedConnectionRaises) {
+  SpeechServer server;
+  SpeechReply cut = AudioReply(200);
+  cut.Truncated = true;
+  server.Answer("/cut", cut);
+  Client c;
+  EXPECT_THROW(c.Http->Get(server.Url("/cut")), ENetworkError);
+  EXPECT_EQ(c.Http->Get(server.Url("/translate_tts")), MakeToneWav(300));
+}
+
 TEST(HttpClient, KeepsTheConnectionAliveAndReconnectsWhenTheServerDropsIt) {
   SpeechServer server;
   Client c;
   c.Http->Get(server.Url("/"));
   c.Http->Get(server.Url("/translate_tts"));
   EXPECT_EQ(server.Connections(), 1);
-  EXPECT_TRUE(c.Http->Connected());
 
   SpeechReply dropping = StartPageReply();
   dropping.Close = true;  // closes without saying so
@@ -217,9 +261,6 @@ TEST(HttpClient, KeepsTheConnectionAliveAndReconnectsWhenTheServerDropsIt) {
   EXPECT_EQ(c.Http->Get(server.Url("/")).substr(0, 6), "<html>");
   EXPECT_EQ(server.Connections(), 2);
   EXPECT_EQ(server.RequestCount(), 4u);
-
-  c.Http->Disconnect();
-  EXPECT_FALSE(c.Http->Connected());
 }
 
 TEST(HttpClient, RefusedConnectionRaisesAtOnce) {
@@ -230,8 +271,8 @@ TEST(HttpClient, RefusedConnectionRaisesAtOnce) {
   try {
     c.Http->Get(server.Url("/"));
     ADD_FAILURE() << "no error";
-  } catch (const ESocketError& e) {
-    EXPECT_EQ(e.ErrorCode, static_cast<Cardinal>(WSAECONNREFUSED));
+  } catch (const ENetworkError& e) {
+    EXPECT_EQ(e.ErrorCode, static_cast<Cardinal>(ERROR_WINHTTP_CANNOT_CONNECT));
   }
   EXPECT_LT(GetTickCount() - start, 2000u);
 }
@@ -248,7 +289,6 @@ TEST(HttpClient, ReadTimeoutEndsAWaitForAnAnswer) {
   DWORD took = GetTickCount() - start;
   EXPECT_GE(took, 250u);
   EXPECT_LT(took, 2000u);
-  EXPECT_FALSE(c.Http->Connected());
 }
 
 TEST(HttpClient, ConnectTimeoutEndsAConnectThatIsNeverAnswered) {
@@ -288,6 +328,6 @@ TEST(HttpClient, ConnectTimeoutEndsAConnectThatIsNeverAnswered) {
 
 TEST(HttpClient, RejectsAddressesItCannotServe) {
   Client c;
-  for (const char* url : {"https://127.0.0.1/", "ftp://host/", "http:///path", "http://host:99999/"})
+  for (const char* url : {"ftp://host/", "file:///C:/x", "http:///path", "http://host:99999/"})
     EXPECT_THROW(c.Http->Get(url), EHttpError) << url;
 }

@@ -38,6 +38,23 @@ std::vector<LoggedRequest> TtsRequests(const SpeechServer& server) {
   return r;
 }
 
+// The two requests of speaking "hello world" in "en", with every header in
+// order, as the service at Host gets them. Only the PREF cookie goes back,
+// not the NID cookie the start page set too.
+void ExpectRequestsOfHelloWorld(const std::vector<LoggedRequest>& log, const std::string& host) {
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].Line, "GET /?hl=zh-CN&tab=wT HTTP/1.1");
+  EXPECT_EQ(log[0].Headers,
+            (std::vector<std::string>{"Host: " + host, "Connection: Keep-Alive", "Accept-Language: zh-CN", kUserAgent,
+                                      "Cache-Control: no-cache"}));
+  EXPECT_EQ(log[1].Line, "GET /translate_tts?ie=UTF-8&q=hello+world&tl=en&prev=input HTTP/1.1");
+  EXPECT_EQ(log[1].Headers,
+            (std::vector<std::string>{"Host: " + host, "Connection: Keep-Alive", "Accept-Language: zh-CN", kUserAgent,
+                                      "Cache-Control: no-cache", std::string("Cookie: ") + kDefaultPref,
+                                      "x-flash-version: 10,2,159,1",
+                                      "Referer: http://www.gstatic.com/translate/sound_player2.swf"}));
+}
+
 TOwn<TSpeakThreadList> MakeQueue(const SpeechServer& server, const TempDir& dir, Listener& listener) {
   TOwn<TSpeakThreadList> q = Make<TSpeakThreadList>();
   q->SetHost(server.Host());
@@ -70,19 +87,7 @@ class Speech : public testing::Test {
 
 TEST_F(Speech, FetchesTheCookieThenTheAudioWithEveryHeaderAndPlaysIt) {
   SpeakAll({L"hello world:en"});
-  auto log = server.Requests();
-  ASSERT_EQ(log.size(), 2u);
-  const std::string host = "Host: " + server.Host();
-  EXPECT_EQ(log[0].Line, "GET /?hl=zh-CN&tab=wT HTTP/1.1");
-  EXPECT_EQ(log[0].Headers, (std::vector<std::string>{host, "Connection: Keep-Alive", "Accept-Language: zh-CN",
-                                                      kUserAgent, "Cache-Control: no-cache"}));
-  EXPECT_EQ(log[1].Line, "GET /translate_tts?ie=UTF-8&q=hello+world&tl=en&prev=input HTTP/1.1");
-  // Only the PREF cookie goes back, not the NID cookie the start page set too.
-  EXPECT_EQ(log[1].Headers,
-            (std::vector<std::string>{host, "Connection: Keep-Alive", "Accept-Language: zh-CN", kUserAgent,
-                                      "Cache-Control: no-cache", std::string("Cookie: ") + kDefaultPref,
-                                      "x-flash-version: 10,2,159,1",
-                                      "Referer: http://www.gstatic.com/translate/sound_player2.swf"}));
+  ExpectRequestsOfHelloWorld(server.Requests(), server.Host());
   EXPECT_EQ(ReadFileBytes(dir.File(L"Speak.mpg")), MakeToneWav(100));
   EXPECT_TRUE(listener.Failures.empty());
   EXPECT_EQ(listener.Done, 1);
@@ -228,6 +233,21 @@ TEST_F(Speech, FollowsRedirectsAndReadsChunkedAudio) {
   EXPECT_EQ(Target(log[1]), "/start");
   EXPECT_EQ(Target(log[3]), "/audio/clip");
   EXPECT_EQ(log[2].Header("Cookie"), "PREF=ID=moved; ");
+}
+
+TEST_F(Speech, FollowsTheServiceToHttps) {
+  SpeechServer secure;
+  secure.Answer("/translate_tts", AudioReply(150));
+  SpeechReply moved;
+  moved.MovedTo = secure.SecureUrl("");
+  server.Answer("/", moved);
+  server.Answer("/translate_tts", moved);
+
+  SpeakAll({L"hello world:en"});
+  EXPECT_TRUE(listener.Failures.empty());
+  EXPECT_EQ(ReadFileBytes(dir.File(L"Speak.mpg")), MakeToneWav(150));
+  EXPECT_EQ(server.RequestCount(), 2u);
+  ExpectRequestsOfHelloWorld(secure.Requests(), moved.MovedTo.substr(8));
 }
 
 TEST_F(Speech, PausedQueueStartsNothing) {
