@@ -122,7 +122,7 @@ TEST_F(SkinMediaPlayerTest, VisibleButtonsShareTheWidthInTheirFrames) {
   ExpectPicture(1, "EN", btPause, 5, 6);
   ExpectPicture(2, "DI", btStop, 8, 6);
   // What the screen shows over the player is the panel.
-  const Image screen = CaptureWindow(player_->Handle());
+  const Image screen = SaveWindowScreenshot(player_->Handle(), "skin-media-player");
   EXPECT_EQ(screen.At(90 + 12, 15), ButtonFrame(kButtonNormal));
 
   // Pressed: frame 2, the picture a pixel further down and right.
