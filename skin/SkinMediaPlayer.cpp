@@ -36,7 +36,6 @@ void TWMediaPlayer::CreateParams(TCreateParams& params) {
 }
 
 void TWMediaPlayer::LayOver(TSkinMP* skinner, TWinControl* player) {
-  skinner_ = skinner;
   player_ = player;
   skinData_ = skinner->SkinData();
   // The classification leaves the panel alone.

@@ -55,7 +55,6 @@ class TWMediaPlayer : public TCustomPanel {
   int pressedButton_ = kMPButtonCount;
   int buttonWidth_ = 0;
   TWinControl* player_ = nullptr;
-  TSkinMP* skinner_ = nullptr;
 };
 
 class TSkinMP : public TSkinControl {
