@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "MPlayer.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 
@@ -22,6 +23,7 @@ void StartClassLibrary() {
   InitializeMenus();
   InitializeDialogs();
   InitializeComCtrls();
+  InitializeMPlayer();
 }
 
 void StopClassLibrary() {

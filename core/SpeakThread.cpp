@@ -107,7 +107,7 @@ void TSpeakThread::CheckTerminated() const {
 }
 
 void TSpeakThread::Execute() {
-  TOwn<TMediaPlayer> player = Make<TMediaPlayer>();
+  TOwn<TMCIPlayer> player = Make<TMCIPlayer>();
   player_ = player.get();
   try {
     Speak(*player);
@@ -130,7 +130,7 @@ void TSpeakThread::Execute() {
   player_ = nullptr;
 }
 
-void TSpeakThread::Speak(TMediaPlayer& player) {
+void TSpeakThread::Speak(TMCIPlayer& player) {
   TOwn<THttpClient> http = Make<THttpClient>();
   TOwn<TCookieManager> cookies = Make<TCookieManager>();
   http->AllowCookies = true;

@@ -40,7 +40,7 @@ class TSpeakThread : public TThread {
   void DoTerminate() override;
 
  private:
-  void Speak(TMediaPlayer& player);
+  void Speak(TMCIPlayer& player);
   void CheckTerminated() const;
 
   bool success_ = false;
@@ -49,7 +49,7 @@ class TSpeakThread : public TThread {
   WideString languageCode_;
   AnsiString host_;
   AnsiString audioFile_;
-  std::atomic<TMediaPlayer*> player_{nullptr};
+  std::atomic<TMCIPlayer*> player_{nullptr};
 };
 
 // The speech queue: its thread starts one speech thread per queued entry,

@@ -8,6 +8,7 @@
 #include "SkinButtons.h"
 #include "SkinCheckBox.h"
 #include "SkinEdits.h"
+#include "SkinMediaPlayer.h"
 #include "SkinScrollBars.h"
 #include "SkinTabs.h"
 #include "SkinTrackBars.h"
@@ -196,6 +197,10 @@ void TSkinClassifier::ClassifyComponent(TSkinForm& skinner, TControl* control, T
     AttachTo<TSkinUpDown>(skinner, control);
     return;
   }
+  if (name == "TMEDIAPLAYER" && Gate(skinner, xcButton)) {
+    AttachTo<TSkinMP>(skinner, control);
+    return;
+  }
   if (name == "TDBNAVIGATOR" && windowed && Gate(skinner, xcPanel)) {
     AttachTo<TSkinBox>(skinner, control, true);
     ClassifyChildren(skinner, windowed);
@@ -335,6 +340,8 @@ bool TSkinClassifier::ClassifyBySkin3rd(TSkinForm& skinner, const AnsiString& cl
     }
   } else if (kind == "button") {
     if (Gate(skinner, xcButton)) AttachTo<TSkinButton>(skinner, control);
+  } else if (kind == "mediaplayer") {
+    if (Gate(skinner, xcButton)) AttachTo<TSkinMP>(skinner, control);
   } else if (kind == "bitbtn") {
     if (Gate(skinner, xcButton)) {
       if (key == "tcxbutton=" && SameText(GetEnumPropByName(control, "Kind"), "cxbkDropDownButton"))

@@ -134,6 +134,8 @@ void TSkinControl::ControlWindowProc(TMessage& m) {
     CallOriginal(m);
     return;
   }
+  // A raw window's control under the mouse, for the window skinner's hover check.
+  if (m.Msg == WM_MOUSEMOVE && instance_ && windowSkinner_) windowSkinner_->SetHoveredControl(this);
   if (BeforeMessage(m)) {
     CallOriginal(m);
     AfterMessage(m);

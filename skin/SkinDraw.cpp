@@ -78,6 +78,8 @@ void InitializeSkinDraw() {
         reinterpret_cast<decltype(SkinUser32.TrackMouseEvent)>(GetProcAddress(user32Library, "TrackMouseEvent"));
     SkinUser32.GetComboBoxInfo =
         reinterpret_cast<decltype(SkinUser32.GetComboBoxInfo)>(GetProcAddress(user32Library, "GetComboBoxInfo"));
+    SkinUser32.DisableProcessWindowsGhosting = reinterpret_cast<decltype(SkinUser32.DisableProcessWindowsGhosting)>(
+        GetProcAddress(user32Library, "DisableProcessWindowsGhosting"));
   }
   SkinDrawBitmap = New<TBitmap>();
   SetStretchBltMode(SkinDrawBitmap->Canvas()->Handle(), COLORONCOLOR);

@@ -27,6 +27,8 @@ struct TSkinUser32 {
   decltype(&::GetScrollBarInfo) GetScrollBarInfo = nullptr;
   decltype(&::TrackMouseEvent) TrackMouseEvent = nullptr;
   decltype(&::GetComboBoxInfo) GetComboBoxInfo = nullptr;
+  // Looked up with the others; the engine leaves ghosting as it is.
+  decltype(&::DisableProcessWindowsGhosting) DisableProcessWindowsGhosting = nullptr;
 };
 extern TSkinUser32 SkinUser32;
 

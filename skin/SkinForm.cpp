@@ -142,6 +142,14 @@ void TSkinForm::Install(TSkinData* skinData) {
     borderKind_ = kBorderDialog;
     dialogClass_ = true;
   }
+  // Out of sight until the start, which skins the controls and sizes
+  // the frame: the window then appears once, skinned.
+  if (SkinManager && SkinManager->HideUntilStart && !child_ && frameSkinning_ && borderKind_ != kBorderNone &&
+      (style_ & WS_VISIBLE)) {
+    hiddenUntilStart_ = true;
+    style_ &= ~WS_VISIBLE;
+    SetWindowLongA(window_, GWL_STYLE, static_cast<LONG>(style_));
+  }
   if (SkinIsWin9x()) skinData->SkinControls.Exclude(xcBitBtn);
 
   if (mdiKind_ == kMdiFrame) {
@@ -186,6 +194,10 @@ void TSkinForm::Start() {
   GetClientRect(window_, &c);
   systemFrameWidth_ = (w.right - w.left) - c.right;
   systemFrameHeight_ = (w.bottom - w.top) - c.bottom;
+  if (hiddenUntilStart_) {
+    ShowAgain();
+    if (SkinManager) SkinManager->HideUntilStart = false;
+  }
 
   if (form_) SkinAllControls(form_);
   else SkinChildWindows(window_);
@@ -216,6 +228,15 @@ void TSkinForm::Start() {
   hoverTimer_->SetEnabled(true);
 }
 
+void TSkinForm::ShowAgain() {
+  if (!hiddenUntilStart_) return;
+  hiddenUntilStart_ = false;
+  style_ = GetWindowLongA(window_, GWL_STYLE) | WS_VISIBLE;
+  SetWindowLongA(window_, GWL_STYLE, static_cast<LONG>(style_));
+  // What was drawn while it was hidden went nowhere.
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 // ---- detaching ----
 
 void TSkinForm::RestoreProcedures() {
@@ -241,6 +262,7 @@ void TSkinForm::RestoreProcedures() {
 }
 
 void TSkinForm::Unskin() {
+  ShowAgain();
   if (!frameSkinning_) {
     ReducedDetach();
     return;
@@ -696,6 +718,13 @@ bool TSkinForm::ActiveMdiChildMaximized() const {
 }
 
 // ---- the hover timer ----
+
+void TSkinForm::SetHoveredControl(ISkinControl* skinner) {
+  if (form_ || skinner == hoveredControl_) return;
+  // The mouse went from one control straight to the next.
+  if (hoveredControl_) SendMessageA(hoveredControl_->SkinnedWindow(), CM_MOUSELEAVE, 0, 0);
+  hoveredControl_ = skinner;
+}
 
 void TSkinForm::SetHoverTimer(bool on) {
   if (!hoverTimer_) return;

@@ -131,8 +131,10 @@ class TSkinForm : public TComponent {
   void SkinAllControls(TWinControl* form);
   void SkinChildWindows(HWND window);
   void ClassifyChildWindow(HWND child);
-  // For a raw window: the control skinner under the mouse.
-  void SetHoveredControl(ISkinControl* skinner) { hoveredControl_ = skinner; }
+  // For a raw window: the control skinner under the mouse, told by the
+  // skinner itself; the hover timer tells it when the mouse has left.
+  void SetHoveredControl(ISkinControl* skinner);
+  ISkinControl* HoveredControl() const { return hoveredControl_; }
   TCanvas* ControlCanvas() const { return controlCanvas_.get(); }
 
   // ---- the frame ----
@@ -209,6 +211,8 @@ class TSkinForm : public TComponent {
   LRESULT PassOn(const TMessage& m) const;
   void PassOnTo(TMessage& m) const { m.Result = PassOn(m); }
   void Start();
+  // Gives a window hidden until the start its visibility back.
+  void ShowAgain();
   void HandleSize(TMessage& m);
   void HandleSysCommand(TMessage& m);
   bool HandleMenuKeys(TMessage& m);
@@ -309,5 +313,6 @@ class TSkinForm : public TComponent {
   int windowState_ = kStateNormal;
   int stage_ = kStageAttached;
   ISkinControl* hoveredControl_ = nullptr;
+  bool hiddenUntilStart_ = false;
   AnsiString windowName_;
 };

@@ -434,6 +434,8 @@ void TSkinForm::Nt4MenuClick(TObject* sender) {
 }
 
 void TSkinForm::ShowSystemMenu(TPoint screenPoint) {
+  // A manager serving another module leaves the system menu to it.
+  if (SkinManager && SkinManager->OwnerInstance) return;
   const DWORD now = GetTickCount();
   if (now - lastSysMenuClick_ > doubleClickTime_) {
     if (SkinManager) SkinManager->PopupKind = kPopupSystemMenu;

@@ -21,6 +21,18 @@ AnsiString ClassNameOf(HWND window) {
 
 bool Contains(const AnsiString& text, const char* part) { return text.find(part) != AnsiString::npos; }
 
+// A flag set for the lifetime of the scope.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TFlagScope() { flag_ = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // Makes the manager on first use and registers the component with it.
 void StartManager(TSkinData& data) {
   if (!SkinManager) SkinManager = New<TSkinManage>();
@@ -231,11 +243,9 @@ void TSkinManage::RunQueuedAction(TObject*) {
   switch (action_) {
     case kSkinAll: {
       Active = true;
-      skinningAll_ = true;
-      struct TReset {
-        bool& flag;
-        ~TReset() { flag = false; }
-      } reset{skinningAll_};
+      const TFlagScope skinningAll(skinningAll_);
+      // Windows on the screen show again once skinned, not half-way.
+      const TFlagScope hide(HideUntilStart);
       if (onlyThisForm) {
         for (int i = Screen->FormCount() - 1; i >= 0; --i)
           if (Screen->Forms(i) == data->Owner()) {

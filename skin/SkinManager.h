@@ -111,6 +111,12 @@ class TSkinManage : public TObject {
   // GetVersion's answer, read when the hook is installed; the branches
   // for older systems read it.
   DWORD SystemVersion = 0;
+  // A window skinned now keeps out of sight until its skinner has
+  // started (asked while every form is skinned at once).
+  bool HideUntilStart = false;
+  // The module that a manager made for another module serves; the
+  // program's own manager has none.
+  HINSTANCE OwnerInstance = nullptr;
 
  private:
   bool CanSkin(HWND window, const AnsiString& className) const;

@@ -10,7 +10,8 @@ again and checked before it is written.
 
     mkskin.py                  forms/velquin.skn and the program's extra
                                bitmaps (forms/skintrack.bmp,
-                               forms/skintrackvert.bmp, forms/skinmenuglyphs.bmp)
+                               forms/skintrackvert.bmp, forms/skinmenuglyphs.bmp,
+                               the media-player buttons forms/mplayer/*.bmp)
     mkskin.py --variant pattern tests/skin/pattern.skn: every frame one flat
                                colour, margin bands tinted, for pixel tests
     mkskin.py --check          regenerates in memory and compares with the
@@ -667,6 +668,71 @@ def menu_glyphs():
     return img
 
 
+# Media-player buttons, left to right, with the colour of their coloured picture.
+MP_BUTTONS = [('play', (0, 160, 0)), ('pause', (200, 150, 0)), ('stop', (200, 0, 0)),
+              ('next', (0, 96, 200)), ('prev', (0, 96, 200)), ('step', (0, 128, 128)),
+              ('back', (0, 128, 128)), ('record', (220, 0, 0)), ('eject', (110, 0, 170))]
+OLIVE = (128, 128, 0)  # transparent colour of the media-player pictures
+
+
+def mp_shape(name, img, x, y, c):
+    """One button's symbol on a 16 x 12 picture, moved by (x, y)."""
+    def right(x0, y0, h):
+        for i in range(h):
+            img.fill(x + x0, y + y0 + i, x + x0 + min(i, h - 1 - i) + 1, y + y0 + i + 1, c)
+
+    def left(x0, y0, h):
+        w = h // 2 + 1
+        for i in range(h):
+            img.fill(x + x0 + w - min(i, h - 1 - i) - 1, y + y0 + i, x + x0 + w, y + y0 + i + 1, c)
+
+    def bar(x0, y0, x1, y1):
+        img.fill(x + x0, y + y0, x + x1, y + y1, c)
+
+    if name == 'play':
+        right(5, 1, 11)
+    elif name == 'pause':
+        bar(4, 1, 7, 12)
+        bar(9, 1, 12, 12)
+    elif name == 'stop':
+        bar(3, 1, 13, 11)
+    elif name == 'next':
+        right(3, 1, 11)
+        bar(10, 1, 12, 12)
+    elif name == 'prev':
+        bar(4, 1, 6, 12)
+        left(7, 1, 11)
+    elif name == 'step':
+        right(3, 2, 9)
+        right(8, 2, 9)
+    elif name == 'back':
+        left(3, 2, 9)
+        left(8, 2, 9)
+    elif name == 'record':
+        for dy in range(-4, 5):
+            half = int((20.25 - dy * dy) ** 0.5)
+            img.fill(x + 8 - half, y + 6 + dy, x + 8 + half + 1, y + 7 + dy, c)
+    elif name == 'eject':
+        for i in range(6):
+            img.fill(x + 8 - i, y + 1 + i, x + 9 + i, y + 2 + i, c)
+        bar(2, 8, 15, 11)
+
+
+def media_player_glyphs():
+    """File name -> picture: enabled (black), disabled (grey with a white
+    shadow) and coloured, for each button, on olive."""
+    pictures = {}
+    for name, colour in MP_BUTTONS:
+        enabled, disabled, coloured = Image(16, 12, OLIVE), Image(16, 12, OLIVE), Image(16, 12, OLIVE)
+        mp_shape(name, enabled, 0, 0, (0, 0, 0))
+        mp_shape(name, disabled, 1, 1, LIGHT)
+        mp_shape(name, disabled, 0, 0, (128, 128, 128))
+        mp_shape(name, coloured, 0, 0, colour)
+        for prefix, img in (('en', enabled), ('di', disabled), ('cl', coloured)):
+            pictures['%s_mp%s.bmp' % (prefix, name)] = img
+    return pictures
+
+
 # ---------------------------------------------------------------- LZHUF
 
 N, F, THRESHOLD = 4096, 60, 2
@@ -929,6 +995,8 @@ def outputs(variant):
         files[ROOT / 'forms' / 'skintrack.bmp'] = bmp24(track_resource(16, 4))
         files[ROOT / 'forms' / 'skintrackvert.bmp'] = bmp24(track_resource(4, 16))
         files[ROOT / 'forms' / 'skinmenuglyphs.bmp'] = bmp1(menu_glyphs())
+        for file, img in media_player_glyphs().items():
+            files[ROOT / 'forms' / 'mplayer' / file] = bmp24(img)
     return files
 
 
@@ -943,6 +1011,7 @@ def main():
             if not path.exists() or path.read_bytes() != data:
                 differ.append(path)
         else:
+            path.parent.mkdir(parents=True, exist_ok=True)
             path.write_bytes(data)
             print('%s: %d bytes' % (path.relative_to(ROOT), len(data)))
     if differ:

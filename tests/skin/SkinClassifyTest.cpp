@@ -9,6 +9,7 @@
 #include "Buttons.h"
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
+#include "MPlayer.h"
 #include "SkinButtons.h"
 #include "SkinCheckBox.h"
 #include "SkinClassify.h"
@@ -118,6 +119,11 @@ class TEditProbe : public TEdit {
   DECLARE_CLASS(TEditProbe, TEdit)
 };
 IMPLEMENT_CLASS(TEditProbe)
+
+class TPlayerProbe : public TCustomControl {
+  DECLARE_CLASS(TPlayerProbe, TCustomControl)
+};
+IMPLEMENT_CLASS(TPlayerProbe)
 
 class SkinClassifyTest : public SkinControlFixture {
  protected:
@@ -231,8 +237,10 @@ TEST_F(SkinClassifyTest, EveryControlFamilyReachesItsSkinner) {
   auto* dcEdit = Place<TDcEdit>(form_.get(), 270, 250, 120, 24);
   auto* dcOther = Place<TDcEdit>(form_.get(), 140, 250, 120, 24);
   dcOther->NumButtons = 2;
+  auto* player = Place<TMediaPlayer>(form_.get(), 10, 270, 180, 24);
+  auto* playerProbe = Place<TPlayerProbe>(form_.get(), 200, 270, 180, 24);
   for (const char* row : {"TTrackProbe=TrackBar", "tprogressprobe=progress", "TDateTimePicker=DateTimePicker",
-                          "TEditProbe=Edit"})
+                          "TEditProbe=Edit", "TPlayerProbe=MediaPlayer"})
     Skin()->Skin3rd()->Add(row);
   // The default rows make a tab set a panel; without that row the chain decides.
   Skin()->Skin3rd()->Delete(Skin()->Skin3rd()->IndexOf("TTabSet=panel"));
@@ -248,6 +256,7 @@ TEST_F(SkinClassifyTest, EveryControlFamilyReachesItsSkinner) {
       {edit, "TSkinEdit"},        {upDown, "TSkinUpDown"},       {track, "TSkinTrackBar"},
       {progress, "TSkinProgress"}, {picker, "TSkinDateTime"},    {framed, "TSkinEdit"},
       {borderless, ""},           {dcCombo, "TSkinComBox"},      {dcOther, ""},
+      {player, "TSkinMP"},        {playerProbe, "TSkinMP"},
   };
   for (const TCase& c : cases) EXPECT_EQ(SkinnerClassOf(c.control), c.skinner) << c.control->ClassName();
   // That edit's window is subclassed as a raw window.
@@ -267,7 +276,10 @@ TEST_F(SkinClassifyTest, EveryControlFamilyReachesItsSkinner) {
   skinner_->FreeControlSkinners();
   Skin()->SkinControls.Exclude(xcTab);
   Skin()->SkinControls.Exclude(xcCombo);
+  Skin()->SkinControls.Exclude(xcButton);
   skinner_->SkinAllControls(form_.get());
+  EXPECT_EQ(SkinnerClassOf(player), "");
+  EXPECT_EQ(SkinnerClassOf(playerProbe), "");
   EXPECT_EQ(SkinnerClassOf(pages), "");
   EXPECT_EQ(SkinnerClassOf(sheet), "");
   EXPECT_EQ(SkinnerClassOf(combo), "");

@@ -290,6 +290,10 @@ TEST(SkinDraw, TextAndSystemWrappers) {
 
   ASSERT_NE(SkinUser32.GetScrollBarInfo, nullptr) << "the start-up binds what user32 has";
   ASSERT_NE(SkinUser32.TrackMouseEvent, nullptr);
+  // Looked up like the others, found where user32 has it.
+  EXPECT_EQ(reinterpret_cast<FARPROC>(SkinUser32.DisableProcessWindowsGhosting),
+            GetProcAddress(GetModuleHandleA("user32.dll"), "DisableProcessWindowsGhosting"));
+  EXPECT_NE(SkinUser32.DisableProcessWindowsGhosting, nullptr);
   const TSkinUser32 bound = SkinUser32;
   SkinUser32 = {};
   SCROLLBARINFO info{sizeof info};

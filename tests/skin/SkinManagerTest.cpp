@@ -7,6 +7,9 @@
 #include <functional>
 #include <thread>
 
+#include "SkinClassify.h"
+#include "SkinControlSupport.h"
+#include "SkinEdits.h"
 #include "SkinManager.h"
 #include "SkinWindowSupport.h"
 #include "TestEnvironment.h"
@@ -53,6 +56,33 @@ struct TChangeCounter : TObject {
     asked.push_back(name);
     if (name == "SkinVetoed") doSkin = false;
   }
+};
+
+// Records the changes of a form's WS_VISIBLE style bit, and the stage of
+// its window skinner at each.
+struct TVisibilityWatch : TObject {
+  TWinControl* control = nullptr;
+  TWndMethod saved;
+  std::vector<std::pair<bool, int>> changes;
+  explicit TVisibilityWatch(TWinControl* c) : control(c), saved(c->WindowProc) {
+    c->WindowProc = MakeEvent<&TVisibilityWatch::Proc>(this);
+  }
+  void Proc(TMessage& m) {
+    if (m.Msg == WM_STYLECHANGED && static_cast<int>(m.WParam) == GWL_STYLE) {
+      const auto* change = reinterpret_cast<const STYLESTRUCT*>(m.LParam);
+      if ((change->styleOld ^ change->styleNew) & WS_VISIBLE) {
+        const TSkinForm* s = SkinManager->FindSkinForm(control->Handle());
+        changes.emplace_back((change->styleNew & WS_VISIBLE) != 0, s ? s->Stage() : -1);
+      }
+    }
+    saved(m);
+  }
+};
+
+// The control layer for the tests that need raw windows' controls skinned.
+struct TControlLayer {
+  TControlLayer() { InitializeSkinControls(); }
+  ~TControlLayer() { FinalizeSkinControls(); }
 };
 
 }  // namespace
@@ -253,6 +283,117 @@ TEST_F(SkinManagerTest, QueuedActionsUnskinAndSkinAgain) {
   EXPECT_EQ(form->ClientWidth(), 300);
   EXPECT_EQ(form->ClientHeight(), 200);
   Skin()->OnSkinChanged.Clear();
+}
+
+TEST_F(SkinManagerTest, FormsSkinnedAllAtOnceStayOutOfSightUntilTheirStart) {
+  TChangeCounter counter;
+  Skin()->OnSkinChanged = MakeEvent<&TChangeCounter::Changed>(&counter);
+  TOwn<TForm> form = MakeForm(bsSingle, 80, 80, 300, 200);
+  const HWND w = form->Handle();
+  TVisibilityWatch watch(form.get());
+  // Skinned as it is shown and activated: it is never hidden.
+  ASSERT_NE(ShowSkinned(form.get()), nullptr);
+  EXPECT_TRUE(watch.changes.empty());
+
+  Skin()->SetActive(false);
+  ASSERT_TRUE(PumpUntil([&] { return counter.changes == 1; }, 2000));
+  SetForegroundWindow(w);
+  Skin()->SetActive(true);
+  ASSERT_NE(WaitSkinned(w), nullptr);
+  // Hidden when attached, shown again by the start, before it ends.
+  EXPECT_EQ(watch.changes, (std::vector<std::pair<bool, int>>{{false, -1}, {true, kStageAttached}}));
+  EXPECT_TRUE(IsWindowVisible(w));
+  // And painted whole, skinned.
+  PumpMessages(100);
+  const Image shot = CaptureWindow(w);
+  EXPECT_EQ(shot.At(200, 13), FramePixel(Skin()->SkinBorderTop->Bitmap.get(), 1, 2, true, 60, 13));
+  EXPECT_EQ(shot.At(150, 100), Rgb(Skin()->ColorButtonFace));
+  Skin()->OnSkinChanged.Clear();
+}
+
+TEST_F(SkinManagerTest, AWindowAskedToHideIsShownByItsStartOnly) {
+  struct TCase {
+    const char* what;
+    DWORD style;
+    bool shown;
+    bool hidden;  // between the attach and the start
+  };
+  const TCase cases[] = {
+      {"a window with a caption", WS_POPUP | WS_CAPTION, true, true},
+      {"a window without a caption", WS_POPUP, true, false},
+      {"a window not shown yet", WS_POPUP | WS_CAPTION, false, false},
+  };
+  for (const TCase& c : cases) {
+    TRawWindow window{MakeRawWindow("SkinPlain", 240, 120, nullptr, c.style)};
+    if (c.shown) ShowWindow(window.handle, SW_SHOWNOACTIVATE);
+    SkinManager->HideUntilStart = true;
+    ASSERT_TRUE(SkinManager->SkinWindow(window.handle)) << c.what;
+    SkinManager->HideUntilStart = false;
+    TSkinForm* s = SkinManager->FindSkinForm(window.handle);
+    EXPECT_EQ(IsWindowVisible(window.handle) != FALSE, c.shown && !c.hidden) << c.what;
+    ASSERT_TRUE(PumpUntil([&] { return s->Stage() == kStageRunning; }, 1000)) << c.what;
+    EXPECT_EQ(IsWindowVisible(window.handle) != FALSE, c.shown) << c.what;
+  }
+
+  // Unskinned before its start, a hidden window is shown again.
+  TRawWindow window{MakeRawWindow("SkinPlain", 240, 120)};
+  ShowWindow(window.handle, SW_SHOWNOACTIVATE);
+  SkinManager->HideUntilStart = true;
+  ASSERT_TRUE(SkinManager->SkinWindow(window.handle));
+  SkinManager->HideUntilStart = false;
+  TSkinForm* s = SkinManager->FindSkinForm(window.handle);
+  EXPECT_FALSE(IsWindowVisible(window.handle));
+  s->Unskin();
+  Free(s);
+  EXPECT_TRUE(IsWindowVisible(window.handle));
+  EXPECT_EQ(SkinManager->FindSkinForm(window.handle), nullptr);
+  PumpMessages(50);
+}
+
+TEST_F(SkinManagerTest, ARawWindowsControlLosesItsHotLookWhenTheMouseLeavesIt) {
+  const TControlLayer layer;
+  MouseMoveTo(1000, 900);
+  TRawWindow window{MakeRawWindow("SkinPlain", 320, 200)};
+  const HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 160, 200,
+                                     window.handle, nullptr, nullptr, nullptr);
+  const HWND button = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 60, 100, 30,
+                                      window.handle, nullptr, nullptr, nullptr);
+  ShowWindow(window.handle, SW_SHOW);
+  SetForegroundWindow(window.handle);
+  TSkinForm* s = WaitSkinned(window.handle);
+  ASSERT_NE(s, nullptr);
+  auto skinnerOf = [&](HWND h) -> ISkinControl* {
+    for (ISkinControl* c : s->ControlSkinners())
+      if (c->SkinnedWindow() == h) return c;
+    return nullptr;
+  };
+  auto* comboSkinner = Cast<TSkinComBox>(skinnerOf(combo)->SkinnerObject());
+  ASSERT_NE(comboSkinner, nullptr);
+  ASSERT_NE(skinnerOf(button), nullptr);
+  TDataSkinObject* picture = Skin()->SkinComboButton.get();
+  const TRect arrow = comboSkinner->ButtonRect();
+  auto arrowFace = [&] { return ClientPixel(combo, (arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2); };
+
+  const POINT overArrow = ScreenPointOf(combo, (arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2);
+  MouseMoveTo(overArrow.x, overArrow.y);
+  EXPECT_TRUE(comboSkinner->Hot());
+  EXPECT_EQ(s->HoveredControl(), comboSkinner);
+  EXPECT_EQ(arrowFace(), StripCentre(picture->Bitmap.get(), 4, picture->FrameCount));
+  // The system tells a raw combo box nothing when the mouse leaves it:
+  // the window skinner's hover check does.
+  MouseMoveTo(1000, 900);
+  EXPECT_TRUE(PumpUntil([&] { return !comboSkinner->Hot(); }, 1500));
+  EXPECT_EQ(s->HoveredControl(), nullptr);
+  EXPECT_EQ(arrowFace(), StripCentre(picture->Bitmap.get(), 1, picture->FrameCount));
+
+  // Straight from one control onto the next: the first is left at once.
+  MouseMoveTo(overArrow.x, overArrow.y);
+  EXPECT_TRUE(comboSkinner->Hot());
+  const POINT overButton = ScreenPointOf(button, 50, 15);
+  MouseMoveTo(overButton.x, overButton.y);
+  EXPECT_FALSE(comboSkinner->Hot());
+  EXPECT_EQ(s->HoveredControl(), skinnerOf(button));
+  MouseMoveTo(1000, 900);
 }
 
 TEST(SkinManage, ActionsQueuedBeforeAnyWindowRunsOnlySwitchSkinning) {

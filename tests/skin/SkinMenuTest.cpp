@@ -239,6 +239,27 @@ TEST_F(SkinMenuTest, SystemMenuIsTheSkinsOwnPopup) {
   form->OnCloseQuery.Clear();
 }
 
+TEST_F(SkinMenuTest, AManagerServingAnotherModuleLeavesTheSystemMenuToIt) {
+  TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 160);
+  form->SetBorderIcons({biSystemMenu, biMinimize});
+  TSkinForm* s = ShowSkinned(form.get());
+  ASSERT_NE(s, nullptr);
+  const HWND w = form->Handle();
+  auto opensMenu = [&] {
+    bool opened = false;
+    TMenuWatch watch([&](HWND popup) { return opened = popup != nullptr; });
+    SendMessageA(w, WM_NCRBUTTONDOWN, HTCAPTION, ScreenPointAt(w, 150, 13));
+    PumpMessages(100);
+    return opened;
+  };
+  SkinManager->OwnerInstance = GetModuleHandleA("user32.dll");
+  EXPECT_FALSE(opensMenu());
+  EXPECT_EQ(s->SystemPopup(), nullptr);
+  SkinManager->OwnerInstance = nullptr;
+  EXPECT_TRUE(opensMenu());
+  EXPECT_NE(s->SystemPopup(), nullptr);
+}
+
 TEST_F(SkinMenuTest, MenuBarIsPaintedAndTracked) {
   TClicks clicks;
   TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 320, 180);
