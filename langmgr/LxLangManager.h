@@ -4,6 +4,7 @@
 // carries a TLxLangManager beside its storage and a TLxLangTranslator.
 #pragma once
 
+#include "ComCtrls.h"
 #include "Forms.h"
 #include "LxLangStorage.h"
 
@@ -74,8 +75,9 @@ class TLxCustomLangManager : public TLxBaseLangManager {
 
   bool AutoTranslate() const { return autoTranslate_; }
   void SetAutoTranslate(bool value) { autoTranslate_ = value; }
-  // Nothing in the class library has list items or tree nodes; the
-  // switches are kept for form descriptions.
+  // Tree nodes and list items are translated too, by their positions:
+  // "TreeNode" + absolute index with its text, "ListItem" + index with
+  // its caption and sub-items.
   bool TranslateTreeNode() const { return translateTreeNode_; }
   void SetTranslateTreeNode(bool value) { translateTreeNode_ = value; }
   bool TranslateListItem() const { return translateListItem_; }
@@ -109,6 +111,10 @@ class TLxCustomLangManager : public TLxBaseLangManager {
   void TranslateClassProperty(TObject* object, const TPropInfo* prop, TLxVisitedList& visited,
                               const AnsiString& prefix);
   void TranslateFont(TComponent* owner, TFont* font, const AnsiString& keyName, TFont* base, const AnsiString& prefix);
+  void TranslateListItemTexts(TListItem* item, const AnsiString& prefix);
+  void TranslateTreeNodeText(TTreeNode* node, const AnsiString& prefix);
+  // The stored text of a key; empty when there is none.
+  WideString TranslatedText(const AnsiString& key) { return GetTranslatedString(AnsiStringToWide(key)); }
   // The string mode: one stored entry applied to its targets.
   void ApplyStringEntry(const WideString& key, const WideString& text);
   void ApplyStringEntries(const WideString& prefix);

@@ -75,6 +75,16 @@ class TfrmLangOther : public TUcForm {
   TTestLabel* lblOther = nullptr;
 };
 
+// A list view and a tree view whose items and nodes the form holds.
+class TfrmLangViews : public TUcForm {
+  DECLARE_CLASS(TfrmLangViews, TUcForm)
+ public:
+  TLxHashLangFileStorage* LxHashLangFileStorage1 = nullptr;
+  TLxLangManager* LxLangManager1 = nullptr;
+  TListView* lvFiles = nullptr;
+  TTreeView* tvFolders = nullptr;
+};
+
 // A form named like Velquin's confirmation form, for the shipped files.
 class TfrmConfirm : public TUcForm {
   DECLARE_CLASS(TfrmConfirm, TUcForm)
