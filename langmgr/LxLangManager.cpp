@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ComCtrls.h"
 #include "LxLangFile.h"
 #include "LxUtils.h"
 

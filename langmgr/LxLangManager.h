@@ -4,7 +4,6 @@
 // carries a TLxLangManager beside its storage and a TLxLangTranslator.
 #pragma once
 
-#include "ComCtrls.h"
 #include "Forms.h"
 #include "LxLangStorage.h"
 
@@ -54,6 +53,8 @@ class TLxBaseLangManager : public TLxComponent {
 };
 
 using TLxVisitedList = std::vector<TObject*>;
+class TListItem;
+class TTreeNode;
 
 // The translation of forms: by their components' published properties,
 // or by the storage's entries read as property paths.

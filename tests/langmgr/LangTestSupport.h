@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ComCtrls.h"
 #include "LxLangManager.h"
 #include "TestEnvironment.h"
 #include "UcClasses.h"
