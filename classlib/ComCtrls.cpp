@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include <commdlg.h>
 
@@ -1414,12 +1416,482 @@ void TDateTimePicker::Change() {
   if (OnChange) OnChange(this);
 }
 
+// ---- list view ----
+
+namespace {
+
+// Texts go to the window as 8-bit strings, which it copies.
+char* TextArg(const AnsiString& s) { return const_cast<char*>(s.c_str()); }
+
+std::int32_t ReadInt32(TStream& stream) {
+  std::int32_t value = 0;
+  stream.ReadBuffer(&value, sizeof value);
+  return value;
+}
+
+std::int32_t ReadCount(TStream& stream) {
+  const std::int32_t count = ReadInt32(stream);
+  if (count < 0) throw EReadError("Invalid property value");
+  return count;
+}
+
+// A counted 8-bit string: its length in one byte, then its characters.
+AnsiString ReadShortString(TStream& stream) {
+  Byte length = 0;
+  stream.ReadBuffer(&length, 1);
+  AnsiString text(length, '\0');
+  if (length) stream.ReadBuffer(text.data(), length);
+  return text;
+}
+
+}  // namespace
+
+BEGIN_PUBLISHED(TListColumn)
+  PUBLISH(Caption, &TListColumn::caption_, &TListColumn::SetCaption)
+  PUBLISH(Width, &TListColumn::width_, &TListColumn::SetWidth)
+END_PUBLISHED
+
+void TListColumn::SetCaption(const AnsiString& v) {
+  if (v == caption_) return;
+  caption_ = v;
+  Changed(false);
+}
+
+void TListColumn::SetWidth(int v) {
+  if (v == width_) return;
+  width_ = v;
+  Changed(false);
+}
+
+IMPLEMENT_CLASS(TListColumns)
+
+void TListColumns::Create(TCustomListView* owner) { TOwnedCollection::Create(owner, TListColumn::StaticClass()); }
+
+void TListColumns::Update(TCollectionItem* item) {
+  auto* view = static_cast<TCustomListView*>(GetOwner());
+  if (!view->HandleAllocated()) return;
+  // One column rewritten; added or removed columns make the window anew.
+  if (item) view->WriteColumn(item->Index());
+  else view->RecreateWnd();
+}
+
+// The sub-items of a list item: every change reaches the item's window.
+class TSubItems : public TStringList {
+  DECLARE_CLASS(TSubItems, TStringList)
+ public:
+  void Create(TListItem* item) { item_ = item; }
+
+ protected:
+  void Changed() override {
+    TStringList::Changed();
+    if (UpdateCount() == 0) item_->SubItemsChanged();
+  }
+
+ private:
+  TListItem* item_ = nullptr;
+};
+IMPLEMENT_CLASS(TSubItems)
+
+IMPLEMENT_CLASS(TListItem)
+
+void TListItem::Create(TListItems* owner) {
+  owner_ = owner;
+  subItems_ = New<TSubItems>(this);
+}
+
+void TListItem::Destroy() {
+  if (owner_) {
+    std::vector<TListItem*>& items = owner_->items_;
+    if (const auto it = std::find(items.begin(), items.end(), this); it != items.end()) {
+      const auto index = static_cast<WPARAM>(it - items.begin());
+      items.erase(it);
+      if (ListView()->HandleAllocated()) ListView()->Perform(LVM_DELETEITEM, index);
+    }
+  }
+  FreeAndNil(subItems_);
+  TPersistent::Destroy();
+}
+
+TCustomListView* TListItem::ListView() const { return owner_ ? owner_->Owner() : nullptr; }
+
+int TListItem::Index() const { return owner_ ? owner_->IndexOf(this) : -1; }
+
+void TListItem::SetCaption(const AnsiString& v) {
+  caption_ = v;
+  if (TCustomListView* view = ListView()) view->WriteItem(this);
+}
+
+void TListItem::SubItemsChanged() {
+  if (TCustomListView* view = ListView()) view->WriteItem(this);
+}
+
+IMPLEMENT_CLASS(TListItems)
+
+void TListItems::Create(TCustomListView* owner) { owner_ = owner; }
+
+void TListItems::Destroy() {
+  Clear();
+  TPersistent::Destroy();
+}
+
+void TListItems::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+  filer.DefineBinaryProperty("Data", MakeEvent<&TListItems::ReadData>(this), TStreamProc(), Count() > 0);
+}
+
+TListItem* TListItems::Item(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+  return items_[index];
+}
+
+int TListItems::IndexOf(const TListItem* item) const {
+  const auto it = std::find(items_.begin(), items_.end(), item);
+  return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
+}
+
+TListItem* TListItems::Add() {
+  TListItem* item = New<TListItem>(this);
+  items_.push_back(item);
+  owner_->InsertItemIntoWindow(item);
+  return item;
+}
+
+void TListItems::Delete(int index) { Free(Item(index)); }
+
+void TListItems::Clear() {
+  std::vector<TListItem*> items;
+  items.swap(items_);
+  if (owner_->HandleAllocated()) owner_->Perform(LVM_DELETEALLITEMS);
+  for (TListItem* item : items) Free(item);
+}
+
+void TListItems::ReadData(TStream& stream) {
+  // The size of the whole block and the number of items; per item its
+  // image, state and overlay indexes, its number of sub-items and its
+  // data (32 bits each), then its caption and its sub-items as counted
+  // strings. Sub-item images may follow the last item; they are not used.
+  Clear();
+  ReadInt32(stream);
+  const std::int32_t count = ReadCount(stream);
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t fields[5] = {};
+    stream.ReadBuffer(fields, sizeof fields);
+    if (fields[3] < 0) throw EReadError("Invalid property value");
+    TListItem* item = Add();
+    item->SetCaption(ReadShortString(stream));
+    TStrings* subItems = item->SubItems();
+    subItems->BeginUpdate();
+    try {
+      for (std::int32_t j = 0; j < fields[3]; ++j) subItems->Add(ReadShortString(stream));
+    } catch (...) {
+      subItems->EndUpdate();
+      throw;
+    }
+    subItems->EndUpdate();
+  }
+}
+
+IMPLEMENT_CLASS(TCustomListView)
+
+BEGIN_PUBLISHED(TListView)
+  PUBLISH(Columns, &TListView::Columns, nullptr)
+  PUBLISH(Items, &TListView::Items, nullptr)
+  PUBLISH(ViewStyle, &TListView::ViewStyle, &TListView::SetViewStyle)
+  PUBLISH(Hint, &TListView::Hint, &TListView::SetHint)
+END_PUBLISHED
+
+void TCustomListView::Create(TComponent* owner) {
+  TWinControl::Create(owner);
+  controlStyle_ = TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
+  SetBounds(0, 0, 250, 150);
+  SetTabStop(true);
+  SetParentColor(false);
+  columns_ = New<TListColumns>(this);
+  items_ = New<TListItems>(this);
+}
+
+void TCustomListView::Destroy() {
+  TWinControl::Destroy();
+  FreeAndNil(items_);
+  FreeAndNil(columns_);
+}
+
+void TCustomListView::CreateParams(TCreateParams& params) {
+  InitCommonControl(ICC_LISTVIEW_CLASSES);
+  TWinControl::CreateParams(params);
+  CreateSubClass(params, WC_LISTVIEWA);
+  static constexpr DWORD kViewStyles[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+  params.Style |= kViewStyles[viewStyle_] | LVS_SHAREIMAGELISTS;
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+  params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TCustomListView::CreateWnd() {
+  TWinControl::CreateWnd();
+  for (int i = 0; i < columns_->Count(); ++i) WriteColumn(i, LVM_INSERTCOLUMNA);
+  for (const TListItem* item : items_->items_) InsertItemIntoWindow(item);
+}
+
+void TCustomListView::SetViewStyle(TViewStyle v) {
+  if (v == viewStyle_) return;
+  viewStyle_ = v;
+  RecreateWnd();
+}
+
+void TCustomListView::WriteColumn(int index, UINT message) {
+  const TListColumn* source = columns_->Items(index);
+  LVCOLUMNA column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+  column.cx = source->Width();
+  column.pszText = TextArg(source->Caption());
+  column.iSubItem = index;
+  Perform(message, index, Ptr(&column));
+}
+
+void TCustomListView::InsertItemIntoWindow(const TListItem* item) {
+  if (!HandleAllocated()) return;
+  LVITEMA record{};
+  record.mask = LVIF_TEXT;
+  record.iItem = item->Index();
+  record.pszText = TextArg(item->Caption());
+  Perform(LVM_INSERTITEMA, 0, Ptr(&record));
+  WriteItem(item);
+}
+
+void TCustomListView::WriteItem(const TListItem* item) {
+  const int index = item->Index();
+  if (!HandleAllocated() || index < 0) return;
+  // Columns past the sub-items are emptied.
+  const TStrings* subItems = item->SubItems();
+  const int count = std::max(subItems->Count() + 1, columns_->Count());
+  for (int column = 0; column < count; ++column) {
+    const AnsiString text = column == 0                    ? item->Caption()
+                            : column <= subItems->Count() ? subItems->Get(column - 1)
+                                                          : AnsiString();
+    LVITEMA record{};
+    record.iSubItem = column;
+    record.pszText = TextArg(text);
+    Perform(LVM_SETITEMTEXTA, index, Ptr(&record));
+  }
+}
+
+void TCustomListView::Dispatch(TMessage& m) {
+  // The window keeps its own texts: nothing to answer.
+  if (m.Msg == CN_NOTIFY) {
+    m.Result = 0;
+    return;
+  }
+  TWinControl::Dispatch(m);
+}
+
+// ---- tree view ----
+
+IMPLEMENT_CLASS(TTreeNode)
+
+void TTreeNode::Create(TTreeNodes* owner) { owner_ = owner; }
+
+void TTreeNode::Destroy() {
+  TCustomTreeView* view = owner_ ? owner_->Owner() : nullptr;
+  if (itemId_ && view && view->HandleAllocated()) view->Perform(TVM_DELETEITEM, 0, Ptr(itemId_));
+  ForgetItemIds();
+  while (!children_.empty()) Free(children_.back());
+  if (owner_) {
+    std::vector<TTreeNode*>& siblings = owner_->SiblingsOf(this);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  TPersistent::Destroy();
+}
+
+void TTreeNode::ForgetItemIds() {
+  itemId_ = nullptr;
+  for (TTreeNode* child : children_) child->ForgetItemIds();
+}
+
+TTreeNode* TTreeNode::Item(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+  return children_[index];
+}
+
+int TTreeNode::Index() const {
+  const std::vector<TTreeNode*>& siblings = owner_->SiblingsOf(this);
+  return static_cast<int>(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+int TTreeNode::AbsoluteIndex() const {
+  int index = 0;
+  owner_->ForEachNode([&](const TTreeNode* node) {
+    if (node == this) return false;
+    ++index;
+    return true;
+  });
+  return index;
+}
+
+void TTreeNode::SetText(const AnsiString& v) {
+  text_ = v;
+  TCustomTreeView* view = owner_->Owner();
+  if (!itemId_ || !view->HandleAllocated()) return;
+  TVITEMA item{};
+  item.mask = TVIF_HANDLE | TVIF_TEXT;
+  item.hItem = itemId_;
+  item.pszText = TextArg(text_);
+  view->Perform(TVM_SETITEMA, 0, Ptr(&item));
+}
+
+IMPLEMENT_CLASS(TTreeNodes)
+
+void TTreeNodes::Create(TCustomTreeView* owner) { owner_ = owner; }
+
+void TTreeNodes::Destroy() {
+  Clear();
+  TPersistent::Destroy();
+}
+
+void TTreeNodes::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+  filer.DefineBinaryProperty("Data", MakeEvent<&TTreeNodes::ReadData>(this), TStreamProc(), !roots_.empty());
+}
+
+std::vector<TTreeNode*>& TTreeNodes::SiblingsOf(const TTreeNode* node) {
+  return node->parent_ ? node->parent_->children_ : roots_;
+}
+
+bool TTreeNodes::ForEachNode(const std::function<bool(const TTreeNode*)>& visit) const {
+  const std::function<bool(const TTreeNode*)> walk = [&](const TTreeNode* node) {
+    return visit(node) && std::all_of(node->children_.begin(), node->children_.end(), walk);
+  };
+  return std::all_of(roots_.begin(), roots_.end(), walk);
+}
+
+int TTreeNodes::Count() const {
+  int count = 0;
+  ForEachNode([&](const TTreeNode*) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+TTreeNode* TTreeNodes::Item(int index) const {
+  const TTreeNode* found = nullptr;
+  int position = 0;
+  ForEachNode([&](const TTreeNode* node) {
+    if (position++ == index) found = node;
+    return !found;
+  });
+  if (!found) throw EListError(Format("List index out of bounds (%d)", {index}));
+  return const_cast<TTreeNode*>(found);
+}
+
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const AnsiString& text) {
+  return AddChild(sibling ? sibling->parent_ : nullptr, text);
+}
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const AnsiString& text) {
+  TTreeNode* node = New<TTreeNode>(this);
+  node->parent_ = parent;
+  node->text_ = text;
+  SiblingsOf(node).push_back(node);
+  owner_->InsertNodeIntoWindow(node);
+  return node;
+}
+
+void TTreeNodes::Clear() {
+  if (owner_->HandleAllocated()) owner_->Perform(TVM_DELETEITEM, 0, Ptr(TVI_ROOT));
+  for (TTreeNode* root : roots_) root->ForgetItemIds();
+  while (!roots_.empty()) Free(roots_.back());
+}
+
+void TTreeNodes::ReadData(TStream& stream) {
+  // The number of roots; then each node as the size of its record, the
+  // record (image, selected, state and overlay indexes, data and number
+  // of children, 32 bits each, then its text as a counted string) and
+  // its children.
+  constexpr std::int32_t kFixed = 6 * 4 + 1;
+  const std::function<void(TTreeNode*)> readNode = [&](TTreeNode* parent) {
+    const std::int32_t size = ReadInt32(stream);
+    if (size < kFixed || size > kFixed + 255) throw EReadError("Invalid property value");
+    std::string record(static_cast<std::size_t>(size), '\0');
+    stream.ReadBuffer(record.data(), size);
+    std::int32_t children = 0;
+    std::memcpy(&children, record.data() + 20, sizeof children);
+    const auto length = static_cast<Byte>(record[24]);
+    if (children < 0 || length > size - kFixed) throw EReadError("Invalid property value");
+    TTreeNode* node = AddChild(parent, record.substr(kFixed, length));
+    for (std::int32_t i = 0; i < children; ++i) readNode(node);
+  };
+  Clear();
+  const std::int32_t roots = ReadCount(stream);
+  for (std::int32_t i = 0; i < roots; ++i) readNode(nullptr);
+}
+
+IMPLEMENT_CLASS(TCustomTreeView)
+
+BEGIN_PUBLISHED(TTreeView)
+  PUBLISH(Items, &TTreeView::Items, nullptr)
+  PUBLISH(Hint, &TTreeView::Hint, &TTreeView::SetHint)
+END_PUBLISHED
+
+void TCustomTreeView::Create(TComponent* owner) {
+  TWinControl::Create(owner);
+  controlStyle_ = TControlStyle{csCaptureMouse, csClickEvents, csDoubleClicks};
+  SetBounds(0, 0, 121, 97);
+  SetTabStop(true);
+  SetParentColor(false);
+  items_ = New<TTreeNodes>(this);
+}
+
+void TCustomTreeView::Destroy() {
+  TWinControl::Destroy();
+  FreeAndNil(items_);
+}
+
+void TCustomTreeView::CreateParams(TCreateParams& params) {
+  InitCommonControl(ICC_TREEVIEW_CLASSES);
+  TWinControl::CreateParams(params);
+  CreateSubClass(params, WC_TREEVIEWA);
+  params.Style |= TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+  params.ExStyle |= WS_EX_CLIENTEDGE;
+  params.WindowClass.style &= ~(CS_HREDRAW | CS_VREDRAW);
+}
+
+void TCustomTreeView::CreateWnd() {
+  TWinControl::CreateWnd();
+  for (TTreeNode* root : items_->roots_) InsertNodeIntoWindow(root);
+}
+
+void TCustomTreeView::DestroyWnd() {
+  TWinControl::DestroyWnd();
+  for (TTreeNode* root : items_->roots_) root->ForgetItemIds();
+}
+
+void TCustomTreeView::InsertNodeIntoWindow(TTreeNode* node) {
+  if (!HandleAllocated()) return;
+  TVINSERTSTRUCTA insert{};
+  insert.hParent = node->parent_ ? node->parent_->itemId_ : TVI_ROOT;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT;
+  insert.item.pszText = TextArg(node->text_);
+  node->itemId_ = reinterpret_cast<HTREEITEM>(Perform(TVM_INSERTITEMA, 0, Ptr(&insert)));
+  for (TTreeNode* child : node->children_) InsertNodeIntoWindow(child);
+}
+
+void TCustomTreeView::Dispatch(TMessage& m) {
+  // The window keeps its own texts: nothing to answer.
+  if (m.Msg == CN_NOTIFY) {
+    m.Result = 0;
+    return;
+  }
+  TWinControl::Dispatch(m);
+}
+
 // ---- unit start-up ----
 
 void InitializeComCtrls() {
   conversionFormats = {TConversionFormat{"txt", TConversion::StaticClass()}};
   RegisterClasses({TToolBar::StaticClass(), TToolButton::StaticClass(), TPageControl::StaticClass(),
                    TTabSheet::StaticClass(), TRichEdit::StaticClass(), TDateTimePicker::StaticClass()});
+  RegisterClasses({TListView::StaticClass(), TTreeView::StaticClass()});
 }
 
 void FinalizeComCtrls() {

@@ -1,7 +1,8 @@
 // Common controls: the tool bar with its buttons, the tab control and the
 // page control with its sheets, the rich edit with its lines and file
-// conversions, and the date-time picker. Each superclasses the system's
-// common control of its kind and speaks its 8-bit messages.
+// conversions, the date-time picker, and the list and tree views with
+// their items. Each superclasses the system's common control of its kind
+// and speaks its 8-bit messages.
 #pragma once
 
 #include <windows.h>
@@ -474,6 +475,229 @@ class TDateTimePicker : public TCommonCalendar {
   TDateTimeKind kind_ = dtkDate;
   TDTDateFormat dateFormat_ = dfShort;
   AnsiString format_;
+};
+
+// ---- list view ----
+
+class TCustomListView;
+class TListItems;
+class TSubItems;
+
+// A column of a list view; report views show one per column.
+class TListColumn : public TCollectionItem {
+  DECLARE_CLASS(TListColumn, TCollectionItem)
+ public:
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& v);
+  int Width() const { return width_; }
+  void SetWidth(int v);
+
+ private:
+  AnsiString caption_;
+  int width_ = 50;
+};
+
+// The columns of a list view; its window follows every change.
+class TListColumns : public TOwnedCollection {
+  DECLARE_CLASS(TListColumns, TOwnedCollection)
+ public:
+  using TOwnedCollection::Create;
+  virtual void Create(TCustomListView* owner);
+  TListColumn* Add() { return static_cast<TListColumn*>(TCollection::Add()); }
+  TListColumn* Items(int index) const { return static_cast<TListColumn*>(TCollection::Items(index)); }
+
+ protected:
+  void Update(TCollectionItem* item) override;
+};
+
+// An item of a list view: its caption and the texts it shows in the
+// further columns. Its window holds the texts too.
+class TListItem : public TPersistent {
+  DECLARE_CLASS(TListItem, TPersistent)
+ public:
+  virtual void Create(TListItems* owner);
+  void Destroy() override;
+
+  TListItems* Owner() const { return owner_; }
+  TCustomListView* ListView() const;
+  int Index() const;
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& v);
+  TStrings* SubItems() const { return subItems_; }
+  void SetSubItems(TStrings* v) { subItems_->Assign(v); }
+
+ private:
+  friend class TSubItems;
+  void SubItemsChanged();
+
+  TListItems* owner_ = nullptr;
+  AnsiString caption_;
+  TStringList* subItems_ = nullptr;
+};
+
+// The items of a list view, in the order its window shows them. Form
+// descriptions hold them as the binary property Data.
+class TListItems : public TPersistent {
+  DECLARE_CLASS(TListItems, TPersistent)
+ public:
+  virtual void Create(TCustomListView* owner);
+  void Destroy() override;
+  void DefineProperties(TFiler& filer) override;
+
+  TCustomListView* Owner() const { return owner_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  // EListError outside the items.
+  TListItem* Item(int index) const;
+  int IndexOf(const TListItem* item) const;
+  TListItem* Add();
+  void Delete(int index);
+  void Clear();
+
+ private:
+  friend class TListItem;
+  friend class TCustomListView;
+  void ReadData(TStream& stream);
+
+  TCustomListView* owner_ = nullptr;
+  std::vector<TListItem*> items_;
+};
+
+DECLARE_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
+
+// The system's list view, written with its 8-bit messages.
+class TCustomListView : public TWinControl {
+  DECLARE_CLASS(TCustomListView, TWinControl)
+ public:
+  void Create(TComponent* owner) override;
+  void Destroy() override;
+  void Dispatch(TMessage& m) override;
+
+  TListColumns* Columns() const { return columns_; }
+  TListItems* Items() const { return items_; }
+  TViewStyle ViewStyle() const { return viewStyle_; }
+  void SetViewStyle(TViewStyle v);
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+
+ private:
+  friend class TListItem;
+  friend class TListItems;
+  friend class TListColumns;
+  void InsertItemIntoWindow(const TListItem* item);
+  // Caption and every column's text of the item.
+  void WriteItem(const TListItem* item);
+  // Caption and width of a column (LVM_SETCOLUMNA or LVM_INSERTCOLUMNA).
+  void WriteColumn(int index, UINT message = LVM_SETCOLUMNA);
+
+  TListColumns* columns_ = nullptr;
+  TListItems* items_ = nullptr;
+  TViewStyle viewStyle_ = vsIcon;
+};
+
+class TListView : public TCustomListView {
+  DECLARE_CLASS(TListView, TCustomListView)
+};
+
+// ---- tree view ----
+
+class TCustomTreeView;
+class TTreeNodes;
+
+// A node of a tree view with its text and its child nodes.
+class TTreeNode : public TPersistent {
+  DECLARE_CLASS(TTreeNode, TPersistent)
+ public:
+  virtual void Create(TTreeNodes* owner);
+  // Takes the node's children along, also out of the window.
+  void Destroy() override;
+
+  TTreeNodes* Owner() const { return owner_; }
+  TTreeNode* Parent() const { return parent_; }
+  const AnsiString& Text() const { return text_; }
+  void SetText(const AnsiString& v);
+  int Count() const { return static_cast<int>(children_.size()); }
+  TTreeNode* Item(int index) const;
+  // The position among its siblings.
+  int Index() const;
+  // The position among all nodes of the tree, counted from the first
+  // root, each node before its children.
+  int AbsoluteIndex() const;
+  // The window's item; none while there is no window.
+  HTREEITEM ItemId() const { return itemId_; }
+  void Delete() { Free(this); }
+
+ private:
+  friend class TTreeNodes;
+  friend class TCustomTreeView;
+  void ForgetItemIds();
+
+  TTreeNodes* owner_ = nullptr;
+  TTreeNode* parent_ = nullptr;
+  AnsiString text_;
+  std::vector<TTreeNode*> children_;
+  HTREEITEM itemId_ = nullptr;
+};
+
+// The nodes of a tree view. Form descriptions hold them as the binary
+// property Data.
+class TTreeNodes : public TPersistent {
+  DECLARE_CLASS(TTreeNodes, TPersistent)
+ public:
+  virtual void Create(TCustomTreeView* owner);
+  void Destroy() override;
+  void DefineProperties(TFiler& filer) override;
+
+  TCustomTreeView* Owner() const { return owner_; }
+  // Every node of the tree.
+  int Count() const;
+  // The node at an absolute index; EListError outside the nodes.
+  TTreeNode* Item(int index) const;
+  // A new last node among Sibling's siblings (a root without one).
+  TTreeNode* Add(TTreeNode* sibling, const AnsiString& text);
+  // A new last child of Parent (a root without one).
+  TTreeNode* AddChild(TTreeNode* parent, const AnsiString& text);
+  void Delete(TTreeNode* node) { Free(node); }
+  void Clear();
+
+ private:
+  friend class TTreeNode;
+  friend class TCustomTreeView;
+  std::vector<TTreeNode*>& SiblingsOf(const TTreeNode* node);
+  // Visits the nodes, each before its children, while Visit returns true.
+  bool ForEachNode(const std::function<bool(const TTreeNode*)>& visit) const;
+  void ReadData(TStream& stream);
+
+  TCustomTreeView* owner_ = nullptr;
+  std::vector<TTreeNode*> roots_;
+};
+
+// The system's tree view, written with its 8-bit messages.
+class TCustomTreeView : public TWinControl {
+  DECLARE_CLASS(TCustomTreeView, TWinControl)
+ public:
+  void Create(TComponent* owner) override;
+  void Destroy() override;
+  void Dispatch(TMessage& m) override;
+
+  TTreeNodes* Items() const { return items_; }
+
+ protected:
+  void CreateParams(TCreateParams& params) override;
+  void CreateWnd() override;
+  void DestroyWnd() override;
+
+ private:
+  friend class TTreeNode;
+  friend class TTreeNodes;
+  void InsertNodeIntoWindow(TTreeNode* node);
+
+  TTreeNodes* items_ = nullptr;
+};
+
+class TTreeView : public TCustomTreeView {
+  DECLARE_CLASS(TTreeView, TCustomTreeView)
 };
 
 void InitializeComCtrls();

@@ -23,6 +23,6 @@ class TLxComponent : public TComponent {
   AnsiString about_ = "LxKit";
 };
 
-// The credit the components give a design tool.
-inline const WideString kLxAuthorCredit = WIDE("The Velquin team");
+// The authors' credit from the table of constant texts.
+WideString LxAuthorCredit();
 inline const WideString kLxAuthorEmail = WIDE("velquin-team@example.org");

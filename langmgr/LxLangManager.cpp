@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ComCtrls.h"
 #include "LxLangFile.h"
 #include "LxUtils.h"
 
@@ -65,18 +66,49 @@ AnsiString JoinSegments(const std::vector<AnsiString>& segments, std::size_t fro
   return path;
 }
 
-// Writes a property path of the string mode. A path through a collection
-// item ("Columns.Item2.Caption") is written to that item.
+bool IsEmptyValue(const TValue& value) {
+  if (const auto* text = std::get_if<AnsiString>(&value)) return text->empty();
+  if (const auto* text = std::get_if<WideString>(&value)) return text->empty();
+  return std::holds_alternative<std::monostate>(value);
+}
+
+// What a path segment "Item" + n, "ListItem" + n or "TreeNode" + n names
+// in the object before it: the collection's item, the list view's item
+// or the tree view's node n (by absolute index); none otherwise.
+TObject* ElementAt(TObject* container, const AnsiString& segment) {
+  const auto [name, n] = SplitTrailingNumber(segment);
+  if (n < 0) return nullptr;
+  if (auto* collection = Cast<TCollection>(container); collection && SameText(name, "Item"))
+    return n < collection->Count() ? collection->Items(n) : nullptr;
+  if (auto* listView = Cast<TCustomListView>(container); listView && SameText(name, "ListItem"))
+    return n < listView->Items()->Count() ? listView->Items()->Item(n) : nullptr;
+  if (auto* treeView = Cast<TCustomTreeView>(container); treeView && SameText(name, "TreeNode"))
+    return n < treeView->Items()->Count() ? treeView->Items()->Item(n) : nullptr;
+  return nullptr;
+}
+
+// A list item's caption and a tree node's text are no published
+// properties: they take the text directly, in the system code page.
+void WriteElementPath(TObject* element, const AnsiString& path, const WideString& text) {
+  if (auto* item = Cast<TListItem>(element); item && SameText(path, "Caption"))
+    return item->SetCaption(WideStringToAnsi(text));
+  if (auto* node = Cast<TTreeNode>(element); node && SameText(path, "Text"))
+    return node->SetText(WideStringToAnsi(text));
+  TrySetPropValueByPath(element, path, text, nullptr);
+}
+
+// Writes a property path of the string mode. When the path reads as
+// empty it may lead through an element by position
+// ("Columns.Item2.Caption", "lvFiles.ListItem0.Caption"): the first such
+// segment that names one, from the left, takes the rest of the path.
 void WriteStringPath(TObject* object, const AnsiString& path, const WideString& text, TComponent* owner) {
-  if (TrySetPropValueByPath(object, path, text, owner)) return;
+  const bool empty = IsEmptyValue(GetPropValueByPath(object, path, true));
+  TrySetPropValueByPath(object, path, text, owner);
+  if (!empty) return;
   const std::vector<AnsiString> segments = SplitPath(path);
   for (std::size_t i = 0; i + 1 < segments.size(); ++i) {
-    const auto [name, number] = SplitTrailingNumber(segments[i]);
-    if (number < 0 || !SameText(name, "Item")) continue;
-    auto* collection = Cast<TCollection>(ObjectAtPath(object, segments, i));
-    if (collection && number < collection->Count())
-      TrySetPropValueByPath(collection->Items(number), JoinSegments(segments, i + 1, segments.size()), text, nullptr);
-    return;
+    if (TObject* element = ElementAt(ObjectAtPath(object, segments, i), segments[i]))
+      return WriteElementPath(element, JoinSegments(segments, i + 1, segments.size()), text);
   }
 }
 
@@ -250,19 +282,48 @@ void TLxCustomLangManager::TranslateObjectProperties(TObject* object, TLxVisited
   if (auto* strings = Cast<TStrings>(object)) {
     // The whole list at once, through its 8-bit text.
     if (!DoTranslateObjectProperty(object, "Text")) return;
-    const WideString text = GetTranslatedString(AnsiStringToWide(Join(prefix, "Text")));
+    const WideString text = TranslatedText(Join(prefix, "Text"));
     if (!text.empty()) strings->SetText(WideStringToAnsi(text));
     return;
   }
+  if (auto* item = Cast<TListItem>(object)) return TranslateListItemTexts(item, prefix);
+  if (auto* node = Cast<TTreeNode>(object)) return TranslateTreeNodeText(node, prefix);
+  // Elements by position, each walked once.
+  const auto walkElement = [&](TObject* element, const AnsiString& elementPrefix) {
+    if (Contains(visited, element)) return;
+    visited.push_back(element);
+    TranslateObjectProperties(element, visited, elementPrefix);
+  };
   if (auto* collection = Cast<TCollection>(object)) {
-    for (int i = 0; i < collection->Count(); ++i) {
-      TCollectionItem* item = collection->Items(i);
-      if (Contains(visited, item)) continue;
-      visited.push_back(item);
-      TranslateObjectProperties(item, visited, Join(prefix, "Item" + IntToStr(i)));
-    }
+    for (int i = 0; i < collection->Count(); ++i)
+      walkElement(collection->Items(i), Join(prefix, "Item" + IntToStr(i)));
+  }
+  if (auto* listView = Cast<TCustomListView>(object); listView && translateListItem_) {
+    const AnsiString itemPrefix = Join(prefix, listView->Name() + ".ListItem");
+    for (int i = 0; i < listView->Items()->Count(); ++i)
+      walkElement(listView->Items()->Item(i), itemPrefix + IntToStr(i));
+  }
+  if (auto* treeView = Cast<TCustomTreeView>(object); treeView && translateTreeNode_) {
+    const AnsiString nodePrefix = Join(prefix, treeView->Name() + ".TreeNode");
+    for (int i = 0; i < treeView->Items()->Count(); ++i)
+      walkElement(treeView->Items()->Item(i), nodePrefix + IntToStr(i));
   }
   TranslatePublishedProperties(object, visited, prefix);
+}
+
+void TLxCustomLangManager::TranslateListItemTexts(TListItem* item, const AnsiString& prefix) {
+  if (DoTranslateObjectProperty(item, "Caption")) {
+    const WideString caption = TranslatedText(Join(prefix, "Caption"));
+    if (!caption.empty()) item->SetCaption(WideStringToAnsi(caption));
+  }
+  const WideString subItems = TranslatedText(Join(prefix, "SubItems.Text"));
+  if (!subItems.empty()) item->SubItems()->SetText(WideStringToAnsi(subItems));
+}
+
+void TLxCustomLangManager::TranslateTreeNodeText(TTreeNode* node, const AnsiString& prefix) {
+  if (!DoTranslateObjectProperty(node, "Text")) return;
+  const WideString text = TranslatedText(Join(prefix, "Text"));
+  if (!text.empty()) node->SetText(WideStringToAnsi(text));
 }
 
 void TLxCustomLangManager::TranslatePublishedProperties(TObject* object, TLxVisitedList& visited,
@@ -290,7 +351,7 @@ void TLxCustomLangManager::TranslatePublishedProperties(TObject* object, TLxVisi
         const AnsiString key = root        ? Join(object->ClassName(), name)
                                : component ? Join(prefix, component->Name() + "." + name)
                                            : Join(prefix, name);
-        const WideString text = GetTranslatedString(AnsiStringToWide(key));
+        const WideString text = TranslatedText(key);
         if (text.empty()) continue;
         if (prop->Kind() == TTypeKind::tkWChar) SetOrdProp(object, prop, text[0]);
         else SetWideStrProp(object, prop, text);
@@ -336,8 +397,7 @@ void TLxCustomLangManager::TranslateClassProperty(TObject* object, const TPropIn
 
 void TLxCustomLangManager::TranslateFont(TComponent* owner, TFont* font, const AnsiString& keyName, TFont* base,
                                          const AnsiString& prefix) {
-  const AnsiString key = Join(prefix, IsRoot(owner) ? keyName : owner->Name() + "." + keyName);
-  const WideString text = GetTranslatedString(AnsiStringToWide(key));
+  const WideString text = TranslatedText(Join(prefix, IsRoot(owner) ? keyName : owner->Name() + "." + keyName));
   if (!text.empty()) StringToFontEx(text, font, base);
 }
 
@@ -410,7 +470,7 @@ BEGIN_PUBLISHED(TLxLangManager)
 END_PUBLISHED
 
 TLxComponentInfo TLxLangManager::GetComponentInfo() const {
-  return {WIDE("TLxLangManager"), kLxAuthorCredit,
+  return {WIDE("TLxLangManager"), LxAuthorCredit(),
           WIDE("Translates every open form into the language selected in its storage."), kLxAuthorEmail};
 }
 
@@ -418,6 +478,6 @@ IMPLEMENT_CLASS(TLxCustomLangTranslator)
 IMPLEMENT_CLASS(TLxLangTranslator)
 
 TLxComponentInfo TLxLangTranslator::GetComponentInfo() const {
-  return {WIDE("TLxLangTranslator"), kLxAuthorCredit, WIDE("Companion of the language manager on every form."),
+  return {WIDE("TLxLangTranslator"), LxAuthorCredit(), WIDE("Companion of the language manager on every form."),
           kLxAuthorEmail};
 }

@@ -53,6 +53,8 @@ class TLxBaseLangManager : public TLxComponent {
 };
 
 using TLxVisitedList = std::vector<TObject*>;
+class TListItem;
+class TTreeNode;
 
 // The translation of forms: by their components' published properties,
 // or by the storage's entries read as property paths.
@@ -74,8 +76,9 @@ class TLxCustomLangManager : public TLxBaseLangManager {
 
   bool AutoTranslate() const { return autoTranslate_; }
   void SetAutoTranslate(bool value) { autoTranslate_ = value; }
-  // Nothing in the class library has list items or tree nodes; the
-  // switches are kept for form descriptions.
+  // Tree nodes and list items are translated too, by their positions:
+  // "TreeNode" + absolute index with its text, "ListItem" + index with
+  // its caption and sub-items.
   bool TranslateTreeNode() const { return translateTreeNode_; }
   void SetTranslateTreeNode(bool value) { translateTreeNode_ = value; }
   bool TranslateListItem() const { return translateListItem_; }
@@ -109,6 +112,10 @@ class TLxCustomLangManager : public TLxBaseLangManager {
   void TranslateClassProperty(TObject* object, const TPropInfo* prop, TLxVisitedList& visited,
                               const AnsiString& prefix);
   void TranslateFont(TComponent* owner, TFont* font, const AnsiString& keyName, TFont* base, const AnsiString& prefix);
+  void TranslateListItemTexts(TListItem* item, const AnsiString& prefix);
+  void TranslateTreeNodeText(TTreeNode* node, const AnsiString& prefix);
+  // The stored text of a key; empty when there is none.
+  WideString TranslatedText(const AnsiString& key) { return GetTranslatedString(AnsiStringToWide(key)); }
   // The string mode: one stored entry applied to its targets.
   void ApplyStringEntry(const WideString& key, const WideString& text);
   void ApplyStringEntries(const WideString& prefix);

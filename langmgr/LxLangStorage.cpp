@@ -81,6 +81,12 @@ void TLxCustomLangStorage::ReadDefaultFont(TFont* font) {
   if (GetString(kLangDefaultFontKey, text)) StringToFont(text, font);
 }
 
+Cardinal TLxCustomLangStorage::ReadLanguageID() {
+  WideString text;
+  if (!GetString(kLangIDKey, text)) return 0;
+  return static_cast<Cardinal>(StrToIntDef(WideStringToAnsi(text), 0));
+}
+
 // ---- TLxCustomLangFileStorage ----
 
 IMPLEMENT_CLASS(TLxCustomLangFileStorage)
@@ -163,6 +169,37 @@ void TLxCustomLangFileStorage::RescanLanguages() {
       }
     }
   });
+}
+
+void TLxCustomLangFileStorage::AddLanguageFromFile(const WideString& fileName) {
+  TLxLanguageItem* item = Languages()->Add();
+  item->SetLanguageFileName(WideChangeFileExt(WideExtractFileName(fileName), WideString()));
+  // In folder mode the file is looked for in the language's own folder.
+  if (storageMode_ == smByDirectory) item->SetLanguageDirName(WideExtractFileName(WideExtractFileDir(fileName)));
+  const auto header = [&](const WideString& key) {
+    WideString value;
+    GetString(key, value);
+    return value;
+  };
+  const auto read = [&] {
+    SetCurrentIndex(-1);  // so that the new language is loaded whatever was selected
+    SelectLanguage(item->Index());
+    if (CurrentLanguageIndex() != item->Index()) return false;  // refused
+    item->SetLanguageID(ReadLanguageID());
+    if (item->LanguageID() == 0) return false;
+    item->SetLanguageName(header(kLangNameKey));
+    item->SetAuthor(header(kLangAuthorKey));
+    item->SetAuthorEmail(header(kLangAuthorEmailKey));
+    if (const WideString font = header(kLangDefaultFontKey); !font.empty()) StringToFont(font, item->DefaultFont());
+    return true;
+  };
+  try {
+    if (read()) return;
+  } catch (const std::exception&) {
+    // Not added.
+  }
+  SetCurrentIndex(-1);
+  Free(item);
 }
 
 // ---- TLxCustomHashLangStorage ----
@@ -289,7 +326,7 @@ BEGIN_PUBLISHED(TLxHashLangFileStorage)
 END_PUBLISHED
 
 TLxComponentInfo TLxHashLangFileStorage::GetComponentInfo() const {
-  return {WIDE("TLxHashLangFileStorage"), kLxAuthorCredit,
+  return {WIDE("TLxHashLangFileStorage"), LxAuthorCredit(),
           WIDE("Holds the texts of the selected interface language, read from its language file."), kLxAuthorEmail};
 }
 

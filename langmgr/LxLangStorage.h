@@ -68,6 +68,9 @@ class TLxCustomLangStorage : public TLxComponent {
   Integer LanguageCount() const { return languages_->Count(); }
   // Applies the language's "!TranslationDefaultFont" to Font, when present.
   void ReadDefaultFont(TFont* font);
+  // The selected language's "!LanguageID" as a decimal number; 0 when it
+  // is missing or no number.
+  Cardinal ReadLanguageID();
   // The system's default GUI font changed by the selected language.
   TFont* DefaultFont() const { return defaultFont_; }
   // A language was loaded at least once.
@@ -97,8 +100,11 @@ class TLxCustomLangFileStorage : public TLxCustomLangStorage {
   // base name.
   void Loaded() override;
   void RescanLanguages() override;
-  // Appends the language whose header the file holds.
-  virtual void AddLanguageFromFile(const WideString& fileName) = 0;
+  // Appends the language whose header the file holds: the language is
+  // selected and its header entries read through GetString. A language
+  // that cannot be selected, or whose "!LanguageID" is 0, no number or
+  // no supported locale, is not added; the selection is then none.
+  virtual void AddLanguageFromFile(const WideString& fileName);
   // The current language's file relative to the language folder; empty
   // when no language is selected.
   virtual WideString GetCurrentFileName() const;

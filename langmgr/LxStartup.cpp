@@ -1,5 +1,6 @@
 #include "LxStartup.h"
 
+#include "LxConsts.h"
 #include "LxLangManager.h"
 
 void StartLanguageManager() {
@@ -10,4 +11,5 @@ void StartLanguageManager() {
 void StopLanguageManager() {
   FreeLanguageManagers();
   FreeGlobalLanguages();
+  FreeLxConstTexts();
 }

@@ -5,5 +5,6 @@
 
 // Registers the trio every form carries for form reading.
 void StartLanguageManager();
-// Frees the managers still alive, then the locale list.
+// Frees the managers still alive, then the locale list and the constant
+// texts.
 void StopLanguageManager();

@@ -1,5 +1,7 @@
 #include "LxUtils.h"
 
+#include "ComCtrls.h"
+
 namespace {
 
 const TLxCharSet kFontFieldSeparators = MakeCharSet(",;");
@@ -122,6 +124,8 @@ TValue GetPropValueByPath(TObject* object, const AnsiString& path, bool preferSt
     return next ? GetPropValueByPath(next, rest, preferStrings) : TValue();
   }
   if (auto* strings = Cast<TStrings>(object); strings && SameText(path, "Text")) return strings->Text();
+  if (auto* item = Cast<TListItem>(object); item && SameText(path, "Caption")) return item->Caption();
+  if (auto* node = Cast<TTreeNode>(object); node && SameText(path, "Text")) return node->Text();
   if (path == "!Font") {
     auto* font = Cast<TFont>(ObjectOfPathStep(object, "Font"));
     return font ? TValue(FontToString(font)) : TValue();

@@ -26,9 +26,9 @@ bool UsesParentFont(const TControl* control);
 TFont* ParentFontOf(const TComponent* component);
 
 // The value of a dotted property path ("Font.Name", "!Font" for a font's
-// text form); empty when a step is missing. With PreferStrings a
-// component reference reads as the component's name and other values as
-// text.
+// text form, "Text" of a string list or tree node, "Caption" of a list
+// item); empty when a step is missing. With PreferStrings a component
+// reference reads as the component's name and other values as text.
 TValue GetPropValueByPath(TObject* object, const AnsiString& path, bool preferStrings);
 // Writes a dotted property path; class-typed properties take the
 // component of that name among Owner's components. Raises on a missing

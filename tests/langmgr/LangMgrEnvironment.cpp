@@ -13,8 +13,8 @@ class LangMgrEnvironment : public testing::Environment {
     StartUnicodeLibrary();
     StartLanguageManager();
     RegisterClasses({TTestLabel::StaticClass(), TTestGroup::StaticClass(), TTestList::StaticClass(),
-                     TfrmLangTest::StaticClass(), TfrmLangOther::StaticClass(), TfrmConfirm::StaticClass(),
-                     TfrmBadLanguage::StaticClass()});
+                     TfrmLangTest::StaticClass(), TfrmLangOther::StaticClass(), TfrmLangViews::StaticClass(),
+                     TfrmConfirm::StaticClass(), TfrmBadLanguage::StaticClass()});
   }
   void TearDown() override {
     StopUnicodeLibrary();

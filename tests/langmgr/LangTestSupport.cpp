@@ -59,6 +59,13 @@ BEGIN_PUBLISHED(TfrmLangOther)
   PUBLISH_FIELD(TfrmLangOther, lblOther)
 END_PUBLISHED
 
+BEGIN_PUBLISHED(TfrmLangViews)
+  PUBLISH_FIELD(TfrmLangViews, LxHashLangFileStorage1)
+  PUBLISH_FIELD(TfrmLangViews, LxLangManager1)
+  PUBLISH_FIELD(TfrmLangViews, lvFiles)
+  PUBLISH_FIELD(TfrmLangViews, tvFolders)
+END_PUBLISHED
+
 BEGIN_PUBLISHED(TfrmConfirm)
   PUBLISH_FIELD(TfrmConfirm, LxHashLangFileStorage1)
   PUBLISH_FIELD(TfrmConfirm, LxLangManager1)

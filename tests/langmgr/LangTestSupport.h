@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "ComCtrls.h"
 #include "LxLangManager.h"
 #include "TestEnvironment.h"
 #include "UcClasses.h"
@@ -73,6 +74,16 @@ class TfrmLangOther : public TUcForm {
   TLxHashLangFileStorage* LxHashLangFileStorage1 = nullptr;
   TLxLangManager* LxLangManager1 = nullptr;
   TTestLabel* lblOther = nullptr;
+};
+
+// A list view and a tree view whose items and nodes the form holds.
+class TfrmLangViews : public TUcForm {
+  DECLARE_CLASS(TfrmLangViews, TUcForm)
+ public:
+  TLxHashLangFileStorage* LxHashLangFileStorage1 = nullptr;
+  TLxLangManager* LxLangManager1 = nullptr;
+  TListView* lvFiles = nullptr;
+  TTreeView* tvFolders = nullptr;
 };
 
 // A form named like Velquin's confirmation form, for the shipped files.

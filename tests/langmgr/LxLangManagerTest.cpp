@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "LangTestSupport.h"
+#include "Screenshot.h"
+#include "ViewTexts.h"
 
 namespace {
 
@@ -288,6 +290,78 @@ TEST(LxLangForms, TheStringModeWritesEntriesAsPropertyPaths) {
   EXPECT_EQ(form->lblTitle->hint, L"Title hint\r\nsecond line");
   EXPECT_EQ(static_cast<TTestColumn*>(form->lstItems->Columns()->Items(1))->caption, L"Second column");
   EXPECT_EQ(form->grpOpen->caption, L"Open");
+}
+
+namespace {
+
+// English texts of the list view's items and the tree view's nodes.
+void WriteViewLanguages(const TempDir& dir) {
+  WriteLangFile(dir.File(L"ENU.txt"), 1033, L"English",
+                {
+                    L"TfrmLangViews.lvFiles.Columns.Item1.Caption=Taille",
+                    L"TfrmLangViews.lvFiles.ListItem0.Caption=Rapport \xE9t\xE9.doc",
+                    L"TfrmLangViews.lvFiles.ListItem0.SubItems.Text=",
+                    L"TfrmLangViews.lvFiles.ListItem1.Caption=Photo.jpg",
+                    L"TfrmLangViews.lvFiles.ListItem1.SubItems.Text=1 Mo<BR>Image",
+                    L"TfrmLangViews.lvFiles.ListItem7.Caption=none",
+                    L"TfrmLangViews.tvFolders.TreeNode3.Text=Ann\xE9" L"e 2012",
+                    L"TfrmLangViews.tvFolders.TreeNode4.Text=Images",
+                    L"TfrmLangViews.tvFolders.TreeNode9.Text=none",
+                });
+}
+
+struct ObjectFilter : TObject {
+  TObject* kept = nullptr;
+  void Property(TObject* object, const AnsiString&, bool& translate) { translate = object != kept; }
+};
+
+}  // namespace
+
+TEST(LxLangForms, ListItemsAndTreeNodesAreTranslatedByPositionWhenSwitchedOn) {
+  const TempDir dir;
+  WriteViewLanguages(dir);
+  const TFormPtr<TfrmLangViews> form = OpenForm<TfrmLangViews>(dir);
+  form->Show();
+  HWND list = form->lvFiles->Handle();
+  HWND tree = form->tvFolders->Handle();
+
+  // Switched off, as by default: only the columns, a collection, change.
+  form->LxLangManager1->SetCurrentLanguageIndex(1);
+  EXPECT_EQ(ListViewColumnText(list, 1), L"Taille");
+  EXPECT_EQ(ListViewRows(list, 3), (std::vector<std::wstring>{L"report.doc|24 KB|Document", L"photo.jpg|1 MB|"}));
+  EXPECT_EQ(TreeViewOutline(tree), L"Documents(Letters,Invoices(2012)),Pictures");
+
+  // Switched on: items by position with their captions and sub-items, in
+  // the system code page, nodes by their position in the whole tree. An
+  // empty text keeps what is shown; a caption kept by the event still
+  // lets the item's sub-items change.
+  form->LxLangManager1->SetTranslateListItem(true);
+  form->LxLangManager1->SetTranslateTreeNode(true);
+  ObjectFilter filter;
+  filter.kept = form->lvFiles->Items()->Item(1);
+  form->LxLangManager1->OnTranslateObjectProperty = MakeEvent<&ObjectFilter::Property>(&filter);
+  form->LxLangManager1->SetCurrentLanguageIndex(0);  // no Chinese file: nothing changes
+  form->LxLangManager1->SetCurrentLanguageIndex(1);
+  EXPECT_EQ(ListViewRows(list, 3),
+            (std::vector<std::wstring>{L"Rapport \xE9t\xE9.doc|24 KB|Document", L"photo.jpg|1 Mo|Image"}));
+  EXPECT_EQ(TreeViewOutline(tree), L"Documents(Letters,Invoices(Ann\xE9" L"e 2012)),Images");
+  for (int i = 0; i < form->tvFolders->Items()->Count(); ++i)
+    TreeView_Expand(tree, form->tvFolders->Items()->Item(i)->ItemId(), TVE_EXPAND);
+  SaveWindowScreenshot(form->Handle(), "langmgr-list-and-tree");
+}
+
+TEST(LxLangForms, TheStringModeReachesListItemsAndTreeNodesByPosition) {
+  const TempDir dir;
+  WriteViewLanguages(dir);
+  const TFormPtr<TfrmLangViews> form = OpenForm<TfrmLangViews>(dir);
+  form->Show();
+  form->LxLangManager1->SetTranslationMode(tmByStrings);
+  form->LxLangManager1->SetCurrentLanguageIndex(1);
+  // Positions past the last item or node name nothing.
+  EXPECT_EQ(ListViewRows(form->lvFiles->Handle(), 1),
+            (std::vector<std::wstring>{L"Rapport \xE9t\xE9.doc", L"Photo.jpg"}));
+  EXPECT_EQ(ListViewColumnText(form->lvFiles->Handle(), 1), L"Taille");
+  EXPECT_EQ(TreeViewOutline(form->tvFolders->Handle()), L"Documents(Letters,Invoices(Ann\xE9" L"e 2012)),Images");
 }
 
 TEST(LxLangManager, TheManagerFollowsItsStorageAndTellsItsListeners) {

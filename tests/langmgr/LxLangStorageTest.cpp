@@ -37,6 +37,17 @@ struct LanguageEvents : TObject {
   }
 };
 
+// Adds languages the way the file storage itself does: each language is
+// selected and its header read through the storage's lookups.
+class TFileLangStorage : public TLxHashLangFileStorage {
+  DECLARE_CLASS(TFileLangStorage, TLxHashLangFileStorage)
+ public:
+  void AddLanguageFromFile(const WideString& fileName) override {
+    TLxCustomLangFileStorage::AddLanguageFromFile(fileName);
+  }
+};
+IMPLEMENT_CLASS(TFileLangStorage)
+
 template <class F> WideString MessageOf(F&& f) {
   try {
     f();
@@ -181,6 +192,76 @@ TEST(LxLangStorage, TheFolderScanTakesFilesWithAFullValidHeaderOnly) {
   EXPECT_EQ(enu->LanguageFileName(), L"ENU");
   EXPECT_EQ(enu->DefaultFont()->Name(), L"Arial");
   EXPECT_EQ(enu->DefaultFont()->Charset(), ANSI_CHARSET);
+}
+
+TEST(LxLangStorage, TheLanguageIDIsTheSelectedFilesDecimalValue) {
+  const TempDir dir;
+  const TStoragePtr storage = MakeStorage(dir);
+  EXPECT_EQ(storage->ReadLanguageID(), 0u);  // nothing loaded
+  WriteLangFile(dir.File(L"ENU.txt"), 1033, L"English", {});
+  WriteTextFile(dir.File(L"CHS.txt"), {L"!LanguageID=abc"}, TTextEncoding::Utf8);
+  storage->SelectLanguage(1);
+  EXPECT_EQ(storage->ReadLanguageID(), 1033u);
+  storage->SelectLanguage(0);
+  EXPECT_EQ(storage->ReadLanguageID(), 0u);
+}
+
+TEST(LxLangStorage, TheFileStoragesOwnAddingSelectsEachLanguageAndReadsItsHeaderByKey) {
+  const TempDir dir;
+  WriteLangFile(dir.File(L"ENU.txt"), 1033, L"English<br>(United States)", {L"key=en"}, TTextEncoding::Utf8,
+                L"Arial,10,,0,clWindowText,ANSI_CHARSET");
+  WriteLangFile(dir.File(L"CHS.txt"), 2052, L"Chinese", {L"key=zh"});
+  WriteLangFile(dir.File(L"Unknown.txt"), 65535, L"Unknown", {});
+  WriteTextFile(dir.File(L"NotANumber.txt"),
+                {L"!LanguageID=abc", L"!LanguageName=x", L"!TranslationAuthor=a", L"!TranslationAuthorEmail=e",
+                 L"!TranslationDefaultFont="},
+                TTextEncoding::Utf8);
+
+  const TOwn<TFileLangStorage> storage = Make<TFileLangStorage>(nullptr);
+  storage->SetLanguagePath(dir.Path());  // scans
+  ASSERT_EQ(storage->LanguageCount(), 2);
+  const TLxLanguageItem* english = storage->Languages()->Items(0);
+  if (english->LanguageID() != 1033) english = storage->Languages()->Items(1);
+  EXPECT_EQ(english->LanguageFileName(), L"ENU");
+  EXPECT_EQ(english->LanguageName(), L"English\r\n(United States)");  // read as a stored text
+  EXPECT_EQ(english->Author(), L"Test team");
+  EXPECT_EQ(english->AuthorEmail(), L"test@example.org");
+  EXPECT_EQ(english->DefaultFont()->Name(), L"Arial");
+
+  // An added language stays selected; one that is not added leaves no
+  // selection, whatever was selected before.
+  LanguageEvents events;
+  events.Attach(*storage);
+  storage->AddLanguageFromFile(dir.File(L"ENU.txt"));
+  EXPECT_EQ(storage->LanguageCount(), 3);
+  EXPECT_EQ(storage->CurrentLanguageIndex(), 2);
+  EXPECT_EQ(events.changed, std::vector<Integer>{2});
+  EXPECT_EQ(TextOf(*storage, L"key"), L"en");
+  for (const wchar_t* file : {L"Unknown.txt", L"NotANumber.txt", L"Missing.txt"}) {
+    SCOPED_TRACE(UTF8Encode(file));
+    storage->SelectLanguage(1);
+    storage->AddLanguageFromFile(dir.File(file));
+    EXPECT_EQ(storage->LanguageCount(), 3);
+    EXPECT_EQ(storage->CurrentLanguageIndex(), -1);
+  }
+  // A refused selection adds nothing, not even the header of the
+  // language still loaded.
+  storage->SelectLanguage(1);
+  events.allow = false;
+  storage->AddLanguageFromFile(dir.File(L"CHS.txt"));
+  EXPECT_EQ(storage->LanguageCount(), 3);
+  EXPECT_EQ(storage->CurrentLanguageIndex(), -1);
+
+  // In folder mode the language is read from its own folder.
+  CreateDirectoryW(dir.File(L"1033").c_str(), nullptr);
+  WriteLangFile(dir.File(L"1033\\app.txt"), 1033, L"English", {L"key=folder"});
+  events.allow = true;
+  storage->SetFileName(L"app");
+  storage->SetStorageMode(smByDirectory);
+  ASSERT_EQ(storage->LanguageCount(), 1);
+  EXPECT_EQ(storage->Languages()->Items(0)->LanguageID(), 1033u);
+  EXPECT_EQ(storage->GetCurrentFileName(), L"1033\\app.txt");
+  EXPECT_EQ(TextOf(*storage, L"key"), L"folder");
 }
 
 TEST(LxLangStorage, InFolderModeEachLanguageIsAFolderHoldingTheNamedFile) {

@@ -3,6 +3,7 @@
 
 #include "ActnList.h"
 #include "LangTestSupport.h"
+#include "LxConsts.h"
 #include "LxUtils.h"
 
 namespace {
@@ -124,6 +125,12 @@ TEST(LxPropertyPath, ReadsValuesAlongDottedPaths) {
   EXPECT_EQ(ValueToOrd(GetPropValueByPath(label, "Action", false)), reinterpret_cast<std::intptr_t>(action));
   EXPECT_EQ(ValueToAnsi(GetPropValueByPath(label, "Visible", true)), "True");
   EXPECT_EQ(ValueToAnsi(GetPropValueByPath(list, "Lines.AnsiStrings.Text", true)), "one\r\n");
+  TListView* listView = New<TListView>(owner.get());
+  listView->Items()->Add()->SetCaption("alpha");
+  TTreeView* treeView = New<TTreeView>(owner.get());
+  treeView->Items()->Add(nullptr, "root");
+  EXPECT_EQ(ValueToAnsi(GetPropValueByPath(listView->Items()->Item(0), "Caption", true)), "alpha");
+  EXPECT_EQ(ValueToAnsi(GetPropValueByPath(treeView->Items()->Item(0), "Text", true)), "root");
   EXPECT_TRUE(std::holds_alternative<std::monostate>(GetPropValueByPath(label, "Missing.Name", true)));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(GetPropValueByPath(nullptr, "Caption", true)));
 }
@@ -157,4 +164,20 @@ TEST(LxPropertyPath, WritesValuesByTheRulesOfTheirKindsAndReportsFailures) {
   EXPECT_FALSE(TrySetPropValueByPath(label, "Color", L"clNoSuchColour", nullptr));
   EXPECT_EQ(label->Color(), clRed);
   EXPECT_TRUE(TrySetPropValueByPath(label, "Hint", L"h", nullptr));
+}
+
+TEST(LxConstTexts, TheTableHoldsEightBitTextsAndTheComponentsCredit) {
+  // Words the code page cannot show lose their characters, not the rest.
+  EXPECT_EQ(AnsiStringToWide(LxConstText(TLxConstText::Confirm)),
+            GetACP() == 936 ? L"\x786E\x8BA4(&O)" : L"?" L"?(&O)");
+  const WideString credit = AnsiStringToWide(LxConstText(TLxConstText::AuthorCredit));
+  EXPECT_FALSE(credit.empty());
+  const TOwn<TComponent> owner = Make<TComponent>(nullptr);
+  for (const TLxComponent* component : std::initializer_list<const TLxComponent*>{
+           New<TLxHashLangFileStorage>(owner.get()), New<TLxLangManager>(owner.get()),
+           New<TLxLangTranslator>(owner.get())})
+    EXPECT_EQ(component->GetComponentInfo().Author, credit) << component->ClassName();
+  // Released at shut-down, made again when asked for.
+  FreeLxConstTexts();
+  EXPECT_EQ(AnsiStringToWide(LxConstText(TLxConstText::AuthorCredit)), credit);
 }
