@@ -413,7 +413,6 @@ void TCustomForm::DestroyWindowHandle() {
   if (Screen && Screen->activeForm_ == this) Screen->activeForm_ = nullptr;
   // Taken off first: a window takes its menu with it.
   if (menu_) menu_->SetWindowHandle(nullptr);
-  clientHandle_ = nullptr;  // goes with the frame
   if (!formState_.Contains(fsCreatedMDIChild)) return TWinControl::DestroyWindowHandle();
   // The MDI client lets its child go itself.
   controlState_.Include(csDestroyingHandle);
@@ -601,6 +600,10 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_ACTIVATE: return WMActivate(m);
     case WM_QUERYENDSESSION: return WMQueryEndSession(m);
     case WM_GETICON: return WMGetIcon(m);
+    case WM_NCDESTROY:
+      TWinControl::Dispatch(m);
+      clientHandle_ = nullptr;  // went with the frame
+      return;
     case WM_COMMAND:
     case WM_INITMENUPOPUP:
     case WM_MENUSELECT:
