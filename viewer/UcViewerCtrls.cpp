@@ -31,7 +31,13 @@ void TUcListBoxStrings::PutObject(int index, TObject* obj) { AnsiItems()->PutObj
 void TUcListBoxStrings::SetUpdateState(bool updating) { AnsiItems()->SetUpdateState(updating); }
 
 WideString TUcListBoxStrings::Get(int index) const {
-  if (EightBitWindow()) return AnsiStringToWide(AnsiItems()->Get(index));
+  if (EightBitWindow()) {
+    if (!listBox_->IsVirtual()) return AnsiStringToWide(AnsiItems()->Get(index));
+    // As the window gives it: the 8-bit form of the wide data event's text.
+    WideString text;
+    if (!listBox_->GetVirtualText(index, text)) Error("List index out of bounds (%d)", index);
+    return AnsiStringToWide(WideStringToAnsi(text));
+  }
   HWND w = Window();
   const LRESULT length = SendMessageW(w, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == LB_ERR) Error("List index out of bounds (%d)", index);
