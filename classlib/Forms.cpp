@@ -430,12 +430,12 @@ void TCustomForm::DefaultHandler(TMessage& m) {
 }
 
 void TCustomForm::AlignControls(TControl* control, RECT* rect) {
+  if (!clientHandle_) return TWinControl::AlignControls(control, rect);
   RECT remaining = ClientRect();
   TWinControl::AlignControls(control, &remaining);
   if (rect) *rect = remaining;
-  if (clientHandle_)
-    SetWindowPos(clientHandle_, nullptr, remaining.left, remaining.top, remaining.right - remaining.left,
-                 remaining.bottom - remaining.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(clientHandle_, nullptr, remaining.left, remaining.top, remaining.right - remaining.left,
+               remaining.bottom - remaining.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TCustomForm::Show() {

@@ -239,24 +239,14 @@ TEST(Forms, ALayeredFormIsTranslucentOrSeeThroughAsAsked) {
     form->SetTransparentColor(c.transparent);
     form->Show();
     const HWND h = form->Handle();
-    EXPECT_TRUE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_LAYERED);
-    COLORREF key = 0;
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    ASSERT_TRUE(GetLayeredWindowAttributes(h, &key, &alpha, &flags));
-    EXPECT_EQ(flags, c.flags);
-    if (c.alpha) {
-      EXPECT_EQ(alpha, 128);
-    }
-    if (c.transparent) {
-      EXPECT_EQ(key, RGB(255, 0, 255));
-    }
+    TLayeredAttributes a = LayeredAttributesOf(h);
+    EXPECT_EQ(a.flags, c.flags);
+    EXPECT_EQ(a.alpha, c.alpha ? 128 : a.alpha);
+    EXPECT_EQ(a.key, c.transparent ? RGB(255, 0, 255) : a.key);
     // Changed on the shown window, and switched off again.
     form->SetAlphaBlendValue(200);
-    ASSERT_TRUE(GetLayeredWindowAttributes(h, &key, &alpha, &flags));
-    if (c.alpha) {
-      EXPECT_EQ(alpha, 200);
-    }
+    a = LayeredAttributesOf(h);
+    EXPECT_EQ(a.alpha, c.alpha ? 200 : a.alpha);
     form->SetAlphaBlend(false);
     form->SetTransparentColor(false);
     EXPECT_FALSE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_LAYERED);

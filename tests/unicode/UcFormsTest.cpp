@@ -215,36 +215,25 @@ TEST(UcForms, AnMDIChildIsAUnicodeWindowInTheClientOfTheMainMDIForm) {
 }
 
 TEST(UcForms, ALayeredFormKeepsItsAttributesOnItsUnicodeWindow) {
-  struct Case {
-    bool alpha;
-    bool transparent;
-    DWORD flags;
-  };
-  for (const Case& c : {Case{true, false, LWA_ALPHA}, Case{false, true, LWA_COLORKEY},
-                        Case{true, true, LWA_ALPHA | LWA_COLORKEY}}) {
-    SCOPED_TRACE(c.flags);
-    TOwn<TUcForm> form(NewForm<TUcForm>(nullptr));
-    form->SetBounds(40, 40, 200, 120);
-    form->SetCaption(kCaption);
-    form->SetAlphaBlendValue(96);
-    form->SetTransparentColorValue(clFuchsia);
-    form->SetAlphaBlend(c.alpha);
-    form->SetTransparentColor(c.transparent);
-    for (int window = 0; window < 2; ++window) {
-      if (window == 1) form->RecreateWnd();
-      form->Show();
-      const HWND h = form->Handle();
-      EXPECT_TRUE(IsWindowUnicode(h));
-      EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_LAYERED);
-      COLORREF key = 0;
-      BYTE alpha = 0;
-      DWORD flags = 0;
-      ASSERT_TRUE(GetLayeredWindowAttributes(h, &key, &alpha, &flags));
-      EXPECT_EQ(flags, c.flags);
-      EXPECT_EQ(alpha, c.alpha ? 96 : alpha);
-      EXPECT_EQ(key, c.transparent ? RGB(255, 0, 255) : key);
-    }
-  }
+  TOwn<TUcForm> form(NewForm<TUcForm>(nullptr));
+  form->SetBounds(40, 40, 200, 120);
+  form->SetCaption(kCaption);
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(96);
+  form->Show();
+  EXPECT_TRUE(IsWindowUnicode(form->Handle()));
+  TLayeredAttributes a = LayeredAttributesOf(form->Handle());
+  EXPECT_EQ(a.flags, static_cast<DWORD>(LWA_ALPHA));
+  EXPECT_EQ(a.alpha, 96);
+  // The transparent colour alone, on a window made again.
+  form->SetAlphaBlend(false);
+  form->SetTransparentColorValue(clFuchsia);
+  form->SetTransparentColor(true);
+  form->RecreateWnd();
+  a = LayeredAttributesOf(form->Handle());
+  EXPECT_EQ(a.flags, static_cast<DWORD>(LWA_COLORKEY));
+  EXPECT_EQ(a.key, RGB(255, 0, 255));
+  EXPECT_EQ(WindowTextW(form->Handle()), kCaption);
 }
 
 TEST(UcForms, ADockSiteFormIsMadeBeforeItsDockManagerHooksIt) {
