@@ -5,6 +5,7 @@
 
 #include "Screenshot.h"
 #include "TestEnvironment.h"
+#include "EightBitPlatform.h"
 #include "ExtCtrls.h"
 #include "UcComCtrls.h"
 
@@ -438,6 +439,18 @@ TEST_F(UcComCtrls, SelectionPositionsCountTwoUnitsPerLineBreak) {
     }
     Free(edit);
   }
+}
+
+TEST_F(UcComCtrls, OffTheUnicodePlatformARichEditSelectsInItsWideText) {
+  TEightBitPlatform platform;
+  TUcRichEdit* edit = RichEdit();
+  ASSERT_FALSE(IsWindowUnicode(edit->Handle()));
+  edit->SetText(kChinese + L"ab");
+  edit->SetSelStart(1);
+  edit->SetSelLength(2);
+  EXPECT_EQ(edit->GetSelStart(), 1);
+  EXPECT_EQ(edit->GetSelLength(), 2);
+  EXPECT_EQ(edit->SelText(), L"?a");  // as the code page holds the text
 }
 
 TEST_F(UcComCtrls, LinesAddedInColourKeepTheirColours) {
