@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Forms.h"
+#include "ImgList.h"
+#include "Menus.h"
 #include "StdCtrls.h"
 
 // ---- TBasicAction ----
@@ -49,6 +51,23 @@ void TBasicAction::UnRegisterChanges(TBasicActionLink* link) {
 }
 
 IMPLEMENT_CLASS(TContainedAction)
+
+void TContainedAction::Destroy() {
+  SetActionList(nullptr);
+  TBasicAction::Destroy();
+}
+
+void TContainedAction::SetActionList(TCustomActionList* list) {
+  if (list == actionList_) return;
+  if (actionList_) actionList_->RemoveAction(this);
+  if (list) list->AddAction(this);
+}
+
+TComponent* TContainedAction::GetParentComponent() const { return actionList_; }
+
+void TContainedAction::SetParentComponent(TComponent* c) {
+  if (auto* list = Cast<TCustomActionList>(c)) SetActionList(list);
+}
 
 // ---- TCustomAction ----
 
@@ -162,6 +181,45 @@ void THintAction::Create(TComponent* owner) {
   DisableIfNoHandler = false;
 }
 
+// ---- action lists ----
+
+BEGIN_PUBLISHED(TCustomActionList)
+  PUBLISH(Images, &TCustomActionList::images_, &TCustomActionList::SetImages)
+END_PUBLISHED
+
+void TCustomActionList::Destroy() {
+  while (!actions_.empty()) actions_.back()->SetActionList(nullptr);
+  TComponent::Destroy();
+}
+
+void TCustomActionList::AddAction(TContainedAction* action) {
+  if (action->actionList_) action->actionList_->RemoveAction(action);
+  actions_.push_back(action);
+  action->actionList_ = this;
+  action->FreeNotification(this);
+}
+
+void TCustomActionList::RemoveAction(TContainedAction* action) {
+  if (action->actionList_ != this) return;
+  actions_.erase(std::remove(actions_.begin(), actions_.end(), action), actions_.end());
+  action->actionList_ = nullptr;
+}
+
+void TCustomActionList::SetImages(TCustomImageList* v) {
+  if (v == images_) return;
+  images_ = v;
+  if (v) v->FreeNotification(this);
+}
+
+void TCustomActionList::Notification(TComponent* c, TOperation op) {
+  TComponent::Notification(c, op);
+  if (op != opRemove || !c) return;
+  if (c == images_) images_ = nullptr;
+  if (auto* action = Cast<TContainedAction>(c)) RemoveAction(action);
+}
+
+IMPLEMENT_CLASS(TActionList)
+
 // ---- links ----
 
 IMPLEMENT_CLASS(TBasicActionLink)
@@ -200,6 +258,13 @@ void TBasicActionLink::Change() {
 }
 
 IMPLEMENT_CLASS(TActionLink)
+
+bool TActionLink::DoShowHint(AnsiString& hint) {
+  TCustomAction* action = CustomAction();
+  if (action && Application && Application->HintShortCuts && action->ShortCut() != scNone && !hint.empty())
+    hint = Format("%s (%s)", {hint, ShortCutToText(action->ShortCut())});
+  return true;
+}
 
 bool TActionLink::IsCaptionLinked() { return CustomAction() != nullptr; }
 bool TActionLink::IsCheckedLinked() { return CustomAction() != nullptr; }
@@ -274,5 +339,5 @@ IMPLEMENT_CLASS(TListViewActionLink)
 IMPLEMENT_CLASS(TComboBoxExActionLink)
 
 void InitializeActnList() {
-  RegisterClasses({TAction::StaticClass(), THintAction::StaticClass()});
+  RegisterClasses({TAction::StaticClass(), THintAction::StaticClass(), TActionList::StaticClass()});
 }

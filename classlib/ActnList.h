@@ -5,6 +5,8 @@
 
 class TBasicActionLink;
 class TControl;
+class TCustomActionList;
+class TCustomImageList;
 
 using TShortCut = Word;
 
@@ -38,11 +40,21 @@ class TBasicAction : public TComponent {
 class TContainedAction : public TBasicAction {
   DECLARE_CLASS(TContainedAction, TBasicAction)
  public:
+  void Destroy() override;
   const AnsiString& Category() const { return category_; }
   void SetCategory(const AnsiString& v) { category_ = v; }
+  // The action list that holds the action; in a form description an
+  // action nested in a list is one of its actions.
+  TCustomActionList* ActionList() const { return actionList_; }
+  void SetActionList(TCustomActionList* list);
+  bool HasParent() const override { return actionList_ != nullptr; }
+  TComponent* GetParentComponent() const override;
+  void SetParentComponent(TComponent* c) override;
 
  private:
+  friend class TCustomActionList;
   AnsiString category_;
+  TCustomActionList* actionList_ = nullptr;
 };
 
 class TCustomAction : public TContainedAction {
@@ -99,6 +111,30 @@ class THintAction : public TCustomAction {
   void Create(TComponent* owner) override;
 };
 
+// The actions of a form, with the images they name by ImageIndex.
+class TCustomActionList : public TComponent {
+  DECLARE_CLASS(TCustomActionList, TComponent)
+ public:
+  void Destroy() override;
+  int ActionCount() const { return static_cast<int>(actions_.size()); }
+  TContainedAction* Actions(int i) const { return actions_.at(i); }
+  void AddAction(TContainedAction* action);
+  void RemoveAction(TContainedAction* action);
+  TCustomImageList* Images() const { return images_; }
+  void SetImages(TCustomImageList* v);
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override;
+
+ private:
+  std::vector<TContainedAction*> actions_;
+  TCustomImageList* images_ = nullptr;
+};
+
+class TActionList : public TCustomActionList {
+  DECLARE_CLASS(TActionList, TCustomActionList)
+};
+
 // ---- links ----
 
 class TBasicActionLink : public TObject {
@@ -123,6 +159,9 @@ class TBasicActionLink : public TObject {
 class TActionLink : public TBasicActionLink {
   DECLARE_CLASS(TActionLink, TBasicActionLink)
  public:
+  // Before the client's hint shows: its shortcut goes behind the hint
+  // when the application shows shortcuts in hints. False hides the hint.
+  virtual bool DoShowHint(AnsiString& hint);
   virtual bool IsCaptionLinked();
   virtual bool IsCheckedLinked();
   virtual bool IsEnabledLinked();

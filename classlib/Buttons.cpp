@@ -307,6 +307,20 @@ void TBitBtn::SetButtonStyle(bool isDefault) {
 
 TClass TBitBtn::GetActionLinkClass() const { return TBitBtnActionLink::StaticClass(); }
 
+void TBitBtn::ActionChange(TObject* sender, bool checkDefaults) {
+  TButton::ActionChange(sender, checkDefaults);
+  auto* action = Cast<TCustomAction>(sender);
+  TCustomImageList* images = action && action->ActionList() ? action->ActionList()->Images() : nullptr;
+  if (!images || !Glyph()->Empty() || action->ImageIndex() < 0 || action->ImageIndex() >= images->Count()) return;
+  // The image over a colour the glyph then takes as transparent.
+  TOwn<TBitmap> image = Make<TBitmap>();
+  image->SetSize(images->Width(), images->Height());
+  image->Canvas()->Brush()->SetColor(clFuchsia);
+  image->Canvas()->FillRect(TRect{0, 0, images->Width(), images->Height()});
+  images->Draw(image->Canvas(), 0, 0, action->ImageIndex());
+  SetGlyph(image.get());
+}
+
 void TBitBtn::InvalidateButton() {
   if (HandleAllocated()) InvalidateRect(WindowHandle(), nullptr, TRUE);
 }

@@ -114,6 +114,8 @@ class TBitBtn : public TButton {
  protected:
   void CreateParams(TCreateParams& params) override;
   void SetButtonStyle(bool isDefault) override;
+  // Without a glyph of its own the button shows the action's image.
+  void ActionChange(TObject* sender, bool checkDefaults) override;
   TClass GetActionLinkClass() const override;
   // The caption is stored unless it is the caption of the kind.
   bool IsCustomCaption() const;

@@ -784,6 +784,7 @@ void TCustomTabControl::CMDialogChar(TMessage& m) {
 
 BEGIN_PUBLISHED(TPageControl)
   PUBLISH(ActivePage, &TPageControl::activePage_, &TPageControl::SetActivePage)
+  PUBLISH(DockSite, &TPageControl::DockSite, &TPageControl::SetDockSite)
 END_PUBLISHED
 
 void TPageControl::Destroy() {
@@ -891,6 +892,83 @@ bool TPageControl::CanShowTab(int tabIndex) {
 void TPageControl::Change() {
   if (TabIndex() >= 0) UpdateActivePage();
   TCustomTabControl::Change();
+}
+
+// ---- docking into a page control ----
+
+void TPageControl::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case CM_DOCKCLIENT: return CMDockClient(m);
+    case CM_UNDOCKCLIENT: return CMUnDockClient(m);
+    case CM_DOCKNOTIFICATION: return CMDockNotification(m);
+  }
+  TCustomTabControl::Dispatch(m);
+}
+
+TTabSheet* TPageControl::PageOfDockClient(TControl* client) const {
+  if (!client || client->HostDockSite() != this) return nullptr;
+  for (TTabSheet* page : pages_)
+    if (client->Parent() == page) return page;
+  return nullptr;
+}
+
+TTabSheet* TPageControl::MakeDockSheet(TControl* client) {
+  TTabSheet* sheet = New<TTabSheet>(this);
+  if (auto* form = Cast<TCustomForm>(client)) sheet->SetCaption(form->Caption());
+  return sheet;
+}
+
+void TPageControl::CMDockClient(TMessage& m) {
+  TControl* client = reinterpret_cast<TDragDockObject*>(m.WParam)->Control;
+  m.Result = 0;
+  newDockSheet_ = MakeDockSheet(client);
+  try {
+    newDockSheet_->SetPageControl(this);
+    client->Dock(this, reinterpret_cast<TDragDockObject*>(m.WParam)->DockRect);
+    newDockSheet_->SetTabVisible(client->Visible());
+    if (client->Visible()) SetActivePage(newDockSheet_);
+    client->SetAlign(alClient);
+  } catch (...) {
+    Free(newDockSheet_);
+    newDockSheet_ = nullptr;
+    throw;
+  }
+  newDockSheet_ = nullptr;
+  m.Result = 1;
+}
+
+void TPageControl::DoAddDockClient(TControl* client, const RECT&) {
+  if (newDockSheet_) client->SetParent(newDockSheet_);
+}
+
+void TPageControl::CMUnDockClient(TMessage& m) {
+  auto* client = reinterpret_cast<TControl*>(m.LParam);
+  m.Result = 0;
+  if (TTabSheet* page = PageOfDockClient(client)) {
+    undockingPage_ = page;
+    client->SetAlign(alNone);
+  }
+}
+
+void TPageControl::DoRemoveDockClient(TControl*) {
+  TTabSheet* page = undockingPage_;
+  undockingPage_ = nullptr;
+  if (page && !IsDestroying() && !page->IsDestroying()) Free(page);
+}
+
+void TPageControl::CMDockNotification(TMessage& m) {
+  auto* client = reinterpret_cast<TControl*>(m.WParam);
+  const auto& notify = *reinterpret_cast<const TDockNotifyRec*>(m.LParam);
+  if (TTabSheet* page = PageOfDockClient(client)) {
+    if (notify.ClientMsg == WM_SETTEXT) {
+      // The first line of the new text.
+      AnsiString text = notify.MsgLParam ? reinterpret_cast<const char*>(notify.MsgLParam) : "";
+      page->SetCaption(text.substr(0, text.find_first_of("\r\n")));
+    } else if (notify.ClientMsg == CM_VISIBLECHANGED) {
+      page->SetTabVisible(notify.MsgWParam != 0);
+    }
+  }
+  TCustomTabControl::Dispatch(m);
 }
 
 // ---- TTabSheet ----

@@ -273,11 +273,23 @@ class TPageControl : public TCustomTabControl {
   // The next (or previous) page after Current, round the end; with
   // CheckTabVisible only pages whose tab shows. Null without pages.
   TTabSheet* FindNextPage(TTabSheet* current, bool goForward, bool checkTabVisible) const;
+  void Dispatch(TMessage& m) override;
+
+  // Docking: a control docked in gets a page of its own, which goes
+  // again when the control leaves. The page of a docked control, or null.
+  TTabSheet* PageOfDockClient(TControl* client) const;
 
  protected:
   bool CanShowTab(int tabIndex) override;
   void Change() override;
   TTabSheet* PageOfTab(int tabIndex);
+  // The page a control docked in gets, not yet in the page control (a
+  // form's page takes the form's caption).
+  virtual TTabSheet* MakeDockSheet(TControl* client);
+  void DoAddDockClient(TControl* client, const RECT& rect) override;
+  void DoRemoveDockClient(TControl* client) override;
+  // The page being made for a control that docks in, while it docks.
+  TTabSheet* newDockSheet_ = nullptr;
 
  private:
   friend class TTabSheet;
@@ -290,9 +302,13 @@ class TPageControl : public TCustomTabControl {
   void ChangeActivePage(TTabSheet* page);
   void UpdateActivePage();
   bool Dying() const;
+  void CMDockClient(TMessage& m);
+  void CMUnDockClient(TMessage& m);
+  void CMDockNotification(TMessage& m);
 
   std::vector<TTabSheet*> pages_;
   TTabSheet* activePage_ = nullptr;
+  TTabSheet* undockingPage_ = nullptr;  // freed once its control has left
 };
 
 class TTabSheet : public TWinControl {

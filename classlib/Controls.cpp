@@ -199,6 +199,7 @@ void TControl::Destroy() {
   if (Application) Application->ControlDestroyed(this);
   if (captureControl == this) captureControl = nullptr;
   FreeAndNil(actionLink_);
+  if (hostDockSite_ && !hostDockSite_->IsDestroying()) UndockBeforeDestruction();
   if (parent_) SetParent(nullptr);
   FreeAndNil(font_);
   TComponent::Destroy();
@@ -225,6 +226,7 @@ void TControl::WndProc(TMessage& m) {
     }
   }
   Dispatch(m);
+  if (m.Msg == WM_SETTEXT) SendDockNotification(m.Msg, m.WParam, m.LParam);
 }
 
 void TControl::MouseMessage(TMessage& m, TMouseButton button, bool down) {
@@ -306,6 +308,10 @@ void TControl::Dispatch(TMessage& m) {
       }
       return;
     case CM_HITTEST: m.Result = HTCLIENT; return;
+    case CM_HINTSHOW:
+      // The action may add its shortcut to the hint, or refuse it.
+      if (actionLink_ && !actionLink_->DoShowHint(reinterpret_cast<THintInfo*>(m.LParam)->HintStr)) m.Result = 1;
+      return;
     case CM_FONTCHANGED:
     case CM_COLORCHANGED:
     case CM_TEXTCHANGED: Invalidate(); return;
@@ -503,6 +509,7 @@ void TControl::SetVisible(bool v) {
   VisibleChanging();
   visible_ = v;
   Perform(CM_VISIBLECHANGED, v);
+  SendDockNotification(CM_VISIBLECHANGED, v, 0);
   RequestAlign();
 }
 
@@ -624,6 +631,8 @@ void TControl::ActionChange(TObject* sender, bool checkDefaults) {
 
 TClass TControl::GetActionLinkClass() const { return TControlActionLink::StaticClass(); }
 
+bool TControl::IsCaptionStored() const { return !actionLink_ || !actionLink_->IsCaptionLinked(); }
+
 void TControl::InitiateAction() {
   if (actionLink_) actionLink_->Update();
 }
@@ -718,6 +727,10 @@ void TWinControl::Create(TComponent* owner) {
 
 void TWinControl::Destroy() {
   Destroying();
+  // The clients stay where they are, docked nowhere.
+  for (TControl* c : dockClients_) c->hostDockSite_ = nullptr;
+  dockClients_.clear();
+  FreeAndNil(dockManager_);
   if (TCustomForm* form = GetParentForm(this); form && form != this) form->DefocusControl(this, true);
   if (handle_) DestroyWindowHandle();
   while (!controls_.empty()) {
@@ -977,6 +990,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_DIALOGCHAR: return CMDialogChar(m);
     case CM_DIALOGKEY: return CMDialogKey(m);
     case CM_FOCUSCHANGED: return CMFocusChanged(m);
+    case CM_DOCKCLIENT: return CMDockClient(m);
     case CM_ENTER: DoEnter(); return;
     case CM_EXIT: DoExit(); return;
     case CM_RECREATEWND: {
@@ -1261,7 +1275,7 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::AdjustClientRect(RECT& r) { InflateRect(&r, -borderWidth_, -borderWidth_); }
 
-void TWinControl::AlignControls(TControl*, RECT*) {
+void TWinControl::AlignControls(TControl*, RECT* remaining) {
   if (alignLevel_ != 0 || IsLoading() || IsDestroying()) {
     controlState_.Include(csAlignmentNeeded);
     return;
@@ -1308,6 +1322,7 @@ void TWinControl::AlignControls(TControl*, RECT*) {
     }
   }
   --alignLevel_;
+  if (remaining) *remaining = rect;
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {

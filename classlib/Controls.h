@@ -16,6 +16,7 @@ class TControlActionLink;
 LRESULT __stdcall InitWndProc(HWND wnd, UINT msg, WPARAM w, LPARAM l);
 class TPopupMenu;
 class THintWindow;
+class TDockManager;
 
 DECLARE_ENUM(TAlign, alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom)
 DECLARE_ENUM(TAnchorKind, akLeft, akTop, akRight, akBottom)
@@ -135,6 +136,24 @@ struct THintInfo {
   void* HintData = nullptr;
 };
 
+// What a dock site is given with CM_DOCKCLIENT (wParam): the control
+// coming in, where it goes in the site's client area, and beside which
+// docked control (on which side) it was dropped.
+struct TDragDockObject {
+  class TControl* Control = nullptr;
+  RECT DockRect{};
+  TAlign DropAlign = alNone;
+  class TControl* DropOnControl = nullptr;
+};
+
+// A message of a docked control that concerns its dock site, passed on
+// with CM_DOCKNOTIFICATION (wParam the control, lParam this record).
+struct TDockNotifyRec {
+  UINT ClientMsg = 0;
+  WPARAM MsgWParam = 0;
+  LPARAM MsgLParam = 0;
+};
+
 // ---- TControl ----
 
 class TControl : public TComponent {
@@ -249,6 +268,16 @@ class TControl : public TComponent {
   void SetParentComponent(TComponent* c) override;
   void Loaded() override;
 
+  // Docking. The site the control is docked into, or null.
+  TWinControl* HostDockSite() const { return hostDockSite_; }
+  // Leaves the present dock site (which may refuse) and docks into
+  // NewDockSite, which must be a dock site; with null the control floats
+  // where it is on the screen. False when nothing was done.
+  bool ManualDock(TWinControl* newDockSite, TControl* dropControl = nullptr, TAlign controlSide = alNone);
+  // Becomes a client of NewDockSite (null: of none) placed at Rect, in
+  // the site's client coordinates (on the screen when floating).
+  void Dock(TWinControl* newDockSite, const RECT& rect);
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TNotifyEvent OnResize;
@@ -270,6 +299,12 @@ class TControl : public TComponent {
   virtual void ActionChange(TObject* sender, bool checkDefaults);
   virtual TClass GetActionLinkClass() const;
   void DoActionChange(TObject* sender);
+  // The caption is stored unless an action supplies it.
+  bool IsCaptionStored() const;
+  // Moves into the new site's area (or out onto the screen).
+  virtual void DoDock(TWinControl* newDockSite, RECT& rect);
+  // Tells the dock site of a message that concerns it (text, visibility).
+  void SendDockNotification(UINT msg, WPARAM w, LPARAM l);
   virtual void AdjustSize() {}
   virtual void RequestAlign();
   virtual void SetZOrder(bool topMost);
@@ -293,6 +328,8 @@ class TControl : public TComponent {
   // Shows the popup menu (AutoPopup) at the point or, from the keyboard,
   // at the top left.
   void WMContextMenu(TMessage& m);
+  // A docked control going away leaves its site, which may tidy up.
+  void UndockBeforeDestruction();
 
   AnsiString text_;  // the text while there is no window
   AnsiString hint_;
@@ -313,6 +350,7 @@ class TControl : public TComponent {
   TPopupMenu* popupMenu_ = nullptr;
   TBiDiMode bidiMode_ = bdLeftToRight;
   TControlActionLink* actionLink_ = nullptr;
+  TWinControl* hostDockSite_ = nullptr;
 
  public:
   void UpdateAnchorRules();
@@ -366,6 +404,8 @@ class TWinControl : public TControl {
   void DisableAlign() { ++alignLevel_; }
   void EnableAlign();
   void Realign() { AlignControls(nullptr); }
+  // Places the aligned controls; Rect, when given, receives the client
+  // area they left over.
   virtual void AlignControls(TControl* control, RECT* rect = nullptr);
 
   // Focus and tab order.
@@ -390,6 +430,21 @@ class TWinControl : public TControl {
   TBrush* Brush() const { return brush_; }
   bool DoubleBuffered() const { return doubleBuffered_; }
   void SetDoubleBuffered(bool v) { doubleBuffered_ = v; }
+
+  // Docking: a dock site keeps its dock clients, and with UseDockManager
+  // its dock manager places them.
+  bool DockSite() const { return dockSite_; }
+  void SetDockSite(bool v);
+  bool UseDockManager() const { return useDockManager_; }
+  void SetUseDockManager(bool v);
+  TDockManager* DockManager() const { return dockManager_; }
+  int DockClientCount() const { return static_cast<int>(dockClients_.size()); }
+  TControl* DockClients(int i) const { return dockClients_.at(i); }
+  // Takes the control of Source in (CM_DOCKCLIENT).
+  virtual void DockDrop(TDragDockObject& source, int x, int y);
+  // Lets Client go to NewTarget (null: floating); false when the site
+  // keeps it (CM_UNDOCKCLIENT answered non-zero).
+  virtual bool DoUnDock(TWinControl* newTarget, TControl* client);
 
   RECT GetClientRect() override;
   POINT GetClientOrigin() override;
@@ -419,7 +474,14 @@ class TWinControl : public TControl {
   virtual void PaintWindow(HDC dc);
   void PaintHandler(TMessage& m);
   virtual void AdjustClientRect(RECT& r);
-  virtual void CreateDockManager() {}
+  // The dock manager the site should have: the one it has, else a dock
+  // tree when it is a dock site using a dock manager, else null.
+  virtual TDockManager* CreateDockManager();
+  // Client becomes a child of this site (after it was placed).
+  virtual void DoAddDockClient(TControl* client, const RECT& rect);
+  // Client has left this site.
+  virtual void DoRemoveDockClient(TControl*) {}
+  void DoDock(TWinControl* newDockSite, RECT& rect) override;
   virtual void DoEnter();
   virtual void DoExit();
   TClass GetActionLinkClass() const override;
@@ -463,6 +525,7 @@ class TWinControl : public TControl {
   void CMDialogChar(TMessage& m);
   void CMDialogKey(TMessage& m);
   void CMFocusChanged(TMessage& m);
+  void CMDockClient(TMessage& m);
   void AlignControl(TControl* control);
   void SendFontToWindow();
 
@@ -477,6 +540,10 @@ class TWinControl : public TControl {
   bool doubleBuffered_ = false;
   int borderWidth_ = 0;
   int lastClientWidth_ = -1, lastClientHeight_ = -1;
+  bool dockSite_ = false;
+  bool useDockManager_ = false;
+  TDockManager* dockManager_ = nullptr;  // owned
+  std::vector<TControl*> dockClients_;
 };
 
 // A control without a window, painted by its parent.
@@ -528,6 +595,39 @@ class TControlCanvas : public TCanvas {
   TControl* control_ = nullptr;
   HDC dc_ = nullptr;
   HWND wnd_ = nullptr;
+};
+
+// ---- dock managers ----
+
+// Places the dock clients of a dock site.
+class TDockManager : public TObject {
+  DECLARE_CLASS(TDockManager, TObject)
+ public:
+  virtual void InsertControl(TControl* control, TAlign insertAt, TControl* dropControl) = 0;
+  virtual void RemoveControl(TControl* control) = 0;
+  virtual void ResetBounds(bool force) = 0;
+};
+
+// The default dock manager: the clients share the site's client area
+// side by side, in the order they came; it follows the site's size by
+// hooking the site's WindowProc.
+class TDockTree : public TDockManager {
+  DECLARE_CLASS(TDockTree, TDockManager)
+ public:
+  virtual void Create(TWinControl* dockSite);
+  void Destroy() override;
+  TWinControl* DockSite() const { return dockSite_; }
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  void InsertControl(TControl* control, TAlign insertAt, TControl* dropControl) override;
+  void RemoveControl(TControl* control) override;
+  void ResetBounds(bool force) override;
+
+ private:
+  void WindowProcHook(TMessage& m);
+
+  TWinControl* dockSite_ = nullptr;
+  TWndMethod oldWndProc_;
+  std::vector<TControl*> controls_;
 };
 
 // ---- window identity ----

@@ -57,6 +57,12 @@ BEGIN_PUBLISHED(TCustomForm)
   PUBLISH(Icon, &TCustomForm::icon_, &TCustomForm::SetIcon)
   PUBLISH(Menu, &TCustomForm::menu_, &TCustomForm::SetMenu)
   PUBLISH(ActiveControl, &TCustomForm::activeControl_, &TCustomForm::SetActiveControl)
+  PUBLISH(AlphaBlend, &TCustomForm::alphaBlend_, &TCustomForm::SetAlphaBlend)
+  PUBLISH(AlphaBlendValue, &TCustomForm::alphaBlendValue_, &TCustomForm::SetAlphaBlendValue)
+  PUBLISH(TransparentColor, &TCustomForm::transparentColor_, &TCustomForm::SetTransparentColor)
+  PUBLISH(TransparentColorValue, &TCustomForm::transparentColorValue_, &TCustomForm::SetTransparentColorValue)
+  PUBLISH(UseDockManager, &TCustomForm::UseDockManager, &TCustomForm::SetUseDockManager)
+  PUBLISH(DockSite, &TCustomForm::DockSite, &TCustomForm::SetDockSite)
   PUBLISH(OnCreate, &TCustomForm::OnCreate, &TCustomForm::OnCreate)
   PUBLISH(OnDestroy, &TCustomForm::OnDestroy, &TCustomForm::OnDestroy)
   PUBLISH(OnShow, &TCustomForm::OnShow, &TCustomForm::OnShow)
@@ -213,10 +219,51 @@ void TCustomForm::SetBorderIcons(TBorderIcons v) {
 
 void TCustomForm::SetFormStyle(TFormStyle v) {
   if (v == formStyle_) return;
+  // An MDI frame or child is another kind of window: it is made again.
+  const bool mdi = v == fsMDIForm || v == fsMDIChild || formStyle_ == fsMDIForm || formStyle_ == fsMDIChild;
   formStyle_ = v;
-  if (HandleAllocated())
+  if (!HandleAllocated()) return;
+  if (mdi) RecreateWnd();
+  else
     SetWindowPos(handle_, v == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::SetAlphaBlend(bool v) {
+  if (v == alphaBlend_) return;
+  alphaBlend_ = v;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetAlphaBlendValue(Byte v) {
+  if (v == alphaBlendValue_) return;
+  alphaBlendValue_ = v;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetTransparentColor(bool v) {
+  if (v == transparentColor_) return;
+  transparentColor_ = v;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetTransparentColorValue(TColor v) {
+  if (v == transparentColorValue_) return;
+  transparentColorValue_ = v;
+  SetLayeredAttribs();
+}
+
+void TCustomForm::SetLayeredAttribs() {
+  if (!handle_) return;
+  const LONG exStyle = GetWindowLongA(handle_, GWL_EXSTYLE);
+  if (alphaBlend_ || transparentColor_) {
+    if (!(exStyle & WS_EX_LAYERED)) SetWindowLongA(handle_, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(handle_, ColorToRGB(transparentColorValue_), alphaBlendValue_,
+                               (alphaBlend_ ? LWA_ALPHA : 0) | (transparentColor_ ? LWA_COLORKEY : 0));
+  } else if (exStyle & WS_EX_LAYERED) {
+    SetWindowLongA(handle_, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+    RedrawWindow(handle_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
 }
 
 TWindowState TCustomForm::WindowState() const {
@@ -306,13 +353,49 @@ void TCustomForm::CreateParams(TCreateParams& params) {
     if (icons.Contains(biHelp)) params.ExStyle |= WS_EX_CONTEXTHELP;
   }
   if (formStyle_ == fsStayOnTop && !parent_) params.ExStyle |= WS_EX_TOPMOST;
+  if (formStyle_ == fsMDIChild) {
+    params.ExStyle |= WS_EX_MDICHILD;
+    params.Style &= ~WS_POPUP;
+  }
+  if (alphaBlend_ || transparentColor_) params.ExStyle |= WS_EX_LAYERED;
   if (windowState_ == wsMinimized) params.Style |= WS_MINIMIZE;
   else if (windowState_ == wsMaximized) params.Style |= WS_MAXIMIZE;
   params.WindowClass.hIcon = LoadIconA(MainInstance(), "MAINICON");
 }
 
+HWND ActiveMDIClient() {
+  TCustomForm* main = Application ? Application->MainForm() : nullptr;
+  if (!main || !main->ClientHandle()) throw EInvalidOperation("Cannot create form. No MDI forms are currently active");
+  return main->ClientHandle();
+}
+
+void TCustomForm::CreateWindowHandle(const TCreateParams& p) {
+  if (formStyle_ == fsMDIChild) {
+    HWND client = ActiveMDIClient();
+    DefWndProc = DefMDIChildProcA;
+    handle_ = CreateMDIWindowA(p.WinClassName, p.Caption.c_str(), p.Style, p.X, p.Y, p.Width, p.Height, client,
+                               p.WindowClass.hInstance, reinterpret_cast<LPARAM>(p.Param));
+    if (!handle_) RaiseLastOSError();
+    formState_.Include(fsCreatedMDIChild);
+  } else {
+    TWinControl::CreateWindowHandle(p);
+    formState_.Exclude(fsCreatedMDIChild);
+  }
+  SetLayeredAttribs();
+}
+
 void TCustomForm::CreateWnd() {
   TWinControl::CreateWnd();
+  if (formStyle_ == fsMDIForm) {
+    CLIENTCREATESTRUCT client{nullptr, 0xFF00};
+    const RECT area = ClientRect();
+    clientHandle_ = CreateWindowExA(WS_EX_CLIENTEDGE, "MDICLIENT", nullptr,
+                                    WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | WS_CLIPCHILDREN | WS_HSCROLL |
+                                        WS_VSCROLL | WS_CLIPSIBLINGS | MDIS_ALLCHILDSTYLES,
+                                    0, 0, area.right, area.bottom, handle_, nullptr, MainInstance(), &client);
+    if (!clientHandle_) RaiseLastOSError();
+    Realign();
+  }
   if (clientWidth_ >= 0 || clientHeight_ >= 0) {
     // The frame may differ from the estimate made without a window.
     RECT cr;
@@ -330,7 +413,29 @@ void TCustomForm::DestroyWindowHandle() {
   if (Screen && Screen->activeForm_ == this) Screen->activeForm_ = nullptr;
   // Taken off first: a window takes its menu with it.
   if (menu_) menu_->SetWindowHandle(nullptr);
-  TWinControl::DestroyWindowHandle();
+  if (!formState_.Contains(fsCreatedMDIChild)) return TWinControl::DestroyWindowHandle();
+  // The MDI client lets its child go itself.
+  controlState_.Include(csDestroyingHandle);
+  SendMessageA(GetParent(handle_), WM_MDIDESTROY, reinterpret_cast<WPARAM>(handle_), 0);
+  controlState_.Exclude(csDestroyingHandle);
+  handle_ = nullptr;
+  formState_.Exclude(fsCreatedMDIChild);
+}
+
+void TCustomForm::DefaultHandler(TMessage& m) {
+  if (!clientHandle_ || !handle_) return TWinControl::DefaultHandler(m);
+  // The frame places its MDI client itself (AlignControls).
+  if (m.Msg == WM_SIZE) m.Result = DefWindowProcA(handle_, m.Msg, m.WParam, m.LParam);
+  else m.Result = DefFrameProcA(handle_, clientHandle_, m.Msg, m.WParam, m.LParam);
+}
+
+void TCustomForm::AlignControls(TControl* control, RECT* rect) {
+  if (!clientHandle_) return TWinControl::AlignControls(control, rect);
+  RECT remaining = ClientRect();
+  TWinControl::AlignControls(control, &remaining);
+  if (rect) *rect = remaining;
+  SetWindowPos(clientHandle_, nullptr, remaining.left, remaining.top, remaining.right - remaining.left,
+               remaining.bottom - remaining.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TCustomForm::Show() {
@@ -495,6 +600,10 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_ACTIVATE: return WMActivate(m);
     case WM_QUERYENDSESSION: return WMQueryEndSession(m);
     case WM_GETICON: return WMGetIcon(m);
+    case WM_NCDESTROY:
+      TWinControl::Dispatch(m);
+      clientHandle_ = nullptr;  // went with the frame
+      return;
     case WM_COMMAND:
     case WM_INITMENUPOPUP:
     case WM_MENUSELECT:

@@ -63,6 +63,21 @@ class TCustomForm : public TWinControl {
   // The menu bar; its menu messages go to it.
   TMainMenu* Menu() const { return menu_; }
   void SetMenu(TMainMenu* menu);
+  // The MDI client window of an fsMDIForm form (its MDI children live in
+  // it); null for other forms.
+  HWND ClientHandle() const { return clientHandle_; }
+
+  // A layered window: translucent by AlphaBlendValue, and/or with the
+  // pixels of TransparentColorValue see-through. Applied to the window at
+  // once and whenever it is made.
+  bool AlphaBlend() const { return alphaBlend_; }
+  void SetAlphaBlend(bool v);
+  Byte AlphaBlendValue() const { return alphaBlendValue_; }
+  void SetAlphaBlendValue(Byte v);
+  bool TransparentColor() const { return transparentColor_; }
+  void SetTransparentColor(bool v);
+  TColor TransparentColorValue() const { return transparentColorValue_; }
+  void SetTransparentColorValue(TColor v);
 
   RECT GetClientRect() override;
   void SetClientWidth(int v);
@@ -100,13 +115,18 @@ class TCustomForm : public TWinControl {
   TCloseQueryEvent OnCloseQuery;
 
   void Dispatch(TMessage& m) override;
+  void DefaultHandler(TMessage& m) override;
   void CreateParams(TCreateParams& params) override;
+  // The MDI client takes the client area the aligned controls leave.
+  void AlignControls(TControl* control, RECT* rect = nullptr) override;
 
  protected:
   // Makes the form and reads the descriptions of its class and its
   // ancestors below RootAncestor; "Resource %s not found" when none.
   void CreateFromResources(TComponent* owner, TClass rootAncestor);
   void CreateWnd() override;
+  // An MDI child's window is made by the MDI client of the main form.
+  void CreateWindowHandle(const TCreateParams& params) override;
   void DestroyWindowHandle() override;
   void Loaded() override;
   void Notification(TComponent* c, TOperation op) override;
@@ -130,6 +150,7 @@ class TCustomForm : public TWinControl {
   void SetActive(bool v);
   void SetWindowFocus();
   RECT FrameSize() const;
+  void SetLayeredAttribs();
   friend class TApplication;
 
   TFormState formState_;
@@ -147,7 +168,16 @@ class TCustomForm : public TWinControl {
   TWinControl* activeControl_ = nullptr;
   TWinControl* focusedControl_ = nullptr;
   int clientWidth_ = -1, clientHeight_ = -1;  // set before the window exists
+  HWND clientHandle_ = nullptr;
+  bool alphaBlend_ = false;
+  Byte alphaBlendValue_ = 255;
+  bool transparentColor_ = false;
+  TColor transparentColorValue_ = clBlack;
 };
+
+// The MDI client of the application's main form, where MDI children are
+// made; EInvalidOperation when the main form is no MDI form.
+HWND ActiveMDIClient();
 
 class TForm : public TCustomForm {
   DECLARE_CLASS(TForm, TCustomForm)

@@ -269,6 +269,9 @@ void TMenuItem::Create(TComponent* owner) {
 }
 
 void TMenuItem::Destroy() {
+  if (mergedWith_) mergedWith_->MergeWith(nullptr);
+  if (merged_) merged_->mergedWith_ = nullptr;
+  merged_ = nullptr;
   if (parent_) parent_->Remove(this);
   while (!items_.empty()) Free(items_.back());
   if (handle_) DestroyMenu(handle_);
@@ -318,7 +321,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
   item->onChange_ = MakeEvent<&TMenuItem::SubItemChanged>(this);
-  if (handle_) RebuildHandle();
+  if (handle_ || mergedWith_) RebuildHandle();
   MenuChanged(Count() == 1);
 }
 
@@ -327,7 +330,7 @@ void TMenuItem::Delete(int index) {
   items_.erase(items_.begin() + index);
   item->parent_ = nullptr;
   item->onChange_.Clear();
-  if (handle_) RebuildHandle();
+  if (handle_ || mergedWith_) RebuildHandle();
   if (!IsDestroying()) MenuChanged(Count() == 0);
 }
 
@@ -346,18 +349,60 @@ void TMenuItem::RebuildHandle() {
     streamedRebuild_ = true;
     return;
   }
-  HMENU menu = Handle();
-  while (GetMenuItemCount(menu) > 0) RemoveMenu(menu, 0, MF_BYPOSITION);
-  // Emptied also while going, so that no sub-menu is destroyed twice.
-  if (IsDestroying()) return;
-  PopulateMenu();
+  // The items of a merged menu show in its partner's Windows menu.
+  if (handle_ || !mergedWith_) {
+    HMENU menu = Handle();
+    while (GetMenuItemCount(menu) > 0) RemoveMenu(menu, 0, MF_BYPOSITION);
+    // Emptied also while going, so that no sub-menu is destroyed twice.
+    if (IsDestroying()) return;
+    PopulateMenu();
+  }
+  if (mergedWith_) return mergedWith_->RebuildHandle();
   MenuChanged(false);
+  if (merged_) TellShownItems();
+}
+
+void TMenuItem::TellShownItems() {
+  // Their entries here were written anew from their 8-bit texts.
+  for (TMenuItem* item : ShownItems()) item->MenuChanged(false);
 }
 
 void TMenuItem::PopulateMenu() {
   TMenu* menu = GetParentMenu();
   const bool rightToLeft = menu && menu->IsRightToLeft();
-  for (TMenuItem* item : std::vector<TMenuItem*>(items_)) item->AppendTo(handle_, rightToLeft);
+  for (TMenuItem* item : ShownItems()) item->AppendTo(handle_, rightToLeft);
+}
+
+std::vector<TMenuItem*> TMenuItem::ShownItems() const {
+  if (!merged_) return items_;
+  // Group by group, ascending; a group the merged menu has is its alone.
+  const std::vector<TMenuItem*>& theirs = merged_->items_;
+  const std::vector<TMenuItem*>& ours = items_;
+  auto group = [](const std::vector<TMenuItem*>& list, std::size_t i) {
+    return i < list.size() ? static_cast<int>(list[i]->groupIndex_) : 256;
+  };
+  std::vector<TMenuItem*> shown;
+  std::size_t i = 0, j = 0;
+  while (i < theirs.size() || j < ours.size()) {
+    const bool fromTheirs = group(theirs, i) <= group(ours, j);
+    const int g = fromTheirs ? group(theirs, i) : group(ours, j);
+    const std::vector<TMenuItem*>& from = fromTheirs ? theirs : ours;
+    std::size_t& k = fromTheirs ? i : j;
+    while (k < from.size() && from[k]->groupIndex_ <= g) shown.push_back(from[k++]);
+    while (i < theirs.size() && theirs[i]->groupIndex_ <= g) ++i;
+    while (j < ours.size() && ours[j]->groupIndex_ <= g) ++j;
+  }
+  return shown;
+}
+
+void TMenuItem::MergeWith(TMenuItem* menu) {
+  if (menu == merged_) return;
+  if (merged_) merged_->mergedWith_ = nullptr;
+  if (menu && menu->mergedWith_) menu->mergedWith_->MergeWith(nullptr);
+  merged_ = menu;
+  if (menu) menu->mergedWith_ = this;
+  RebuildHandle();
+  if (!menu) TellShownItems();
 }
 
 void TMenuItem::AppendTo(HMENU menu, bool rightToLeft) {
@@ -389,7 +434,7 @@ void TMenuItem::MenuChanged(bool rebuild) {
 }
 
 void TMenuItem::SubItemChanged(TObject*, TMenuItem* source, bool rebuild) {
-  if (rebuild && handle_) RebuildHandle();
+  if (rebuild && (handle_ || mergedWith_)) RebuildHandle();
   if (parent_) parent_->SubItemChanged(this, source, false);
   else if (Is<TMainMenu>(menu_)) menu_->MenuChanged(this, nullptr, false);  // the bar shows it
 }
@@ -899,6 +944,7 @@ TMenuItem* FindIn(TMenuItem* item, std::intptr_t value, TFindItemKind kind) {
     if (match) return sub;
     if (TMenuItem* found = FindIn(sub, value, kind)) return found;
   }
+  if (TMenuItem* merged = item->Merged()) return FindIn(merged, value, kind);
   return nullptr;
 }
 }  // namespace
@@ -973,6 +1019,12 @@ void TMainMenu::SetWindowHandle(HWND value) {
   if (windowHandle_ && IsWindow(windowHandle_)) ::SetMenu(windowHandle_, nullptr);
   windowHandle_ = value;
   if (value) ::SetMenu(value, Handle());
+}
+
+void TMainMenu::Merge(TMainMenu* menu) { Items()->MergeWith(menu ? menu->Items() : nullptr); }
+
+void TMainMenu::Unmerge(TMainMenu* menu) {
+  if (menu && Items()->Merged() == menu->Items()) Merge(nullptr);
 }
 
 void TMainMenu::DoChange(TMenuItem* source, bool rebuild) {

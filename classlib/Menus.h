@@ -68,6 +68,12 @@ class TMenuItem : public TComponent {
   int Count() const { return static_cast<int>(items_.size()); }
   TMenuItem* Items(int index) const;
   TMenuItem* Parent() const { return parent_; }
+  // Merging: the root of the menu merged into this one, whose items take
+  // the places of this one's items of the same group index, and the root
+  // this one is merged into (its merge partner).
+  TMenuItem* Merged() const { return merged_; }
+  TMenuItem* MergedWith() const { return mergedWith_; }
+  void MergeWith(TMenuItem* menu);
   // The menu whose root item this item hangs under, or null.
   TMenu* GetParentMenu() const;
   int IndexOf(const TMenuItem* item) const;
@@ -169,6 +175,9 @@ class TMenuItem : public TComponent {
  private:
   void RebuildHandle();
   void PopulateMenu();
+  // The items the Windows menu shows, merged ones included, by group index.
+  std::vector<TMenuItem*> ShownItems() const;
+  void TellShownItems();
   void AppendTo(HMENU menu, bool rightToLeft);
   void SubItemChanged(TObject* sender, TMenuItem* source, bool rebuild);
   void DoActionChange(TObject* sender);
@@ -190,6 +199,8 @@ class TMenuItem : public TComponent {
   std::vector<TMenuItem*> items_;
   TMenuItem* parent_ = nullptr;
   TMenu* menu_ = nullptr;  // set on a menu's root item
+  TMenuItem* merged_ = nullptr;
+  TMenuItem* mergedWith_ = nullptr;
   TMenuChangeEvent onChange_;
   TShortCut shortCut_ = scNone;
   bool checked_ = false;
@@ -279,6 +290,12 @@ class TMainMenu : public TMenu {
   void Destroy() override;
   HWND WindowHandle() const override { return windowHandle_; }
   void SetWindowHandle(HWND value);
+  // Shows Menu's items in this menu: an item of Menu replaces this menu's
+  // items of its group index, and the groups go by ascending index.
+  // Null takes the merged items out again.
+  void Merge(TMainMenu* menu);
+  // Takes Menu's items out, when Menu is the one merged in.
+  void Unmerge(TMainMenu* menu);
   // The messages of the form's window that concern the menu; true when
   // one was handled.
   bool DispatchWindowMessage(TMessage& m);

@@ -1528,7 +1528,7 @@ void TButtonControl::CreateParams(TCreateParams& params) {
 }
 
 BEGIN_PUBLISHED(TButton)
-  PUBLISH(Caption, &TButton::Caption, &TButton::SetCaption)
+  PUBLISH_STORED(Caption, &TButton::Caption, &TButton::SetCaption, &TButton::IsCaptionStored)
   PUBLISH(Hint, &TButton::Hint, &TButton::SetHint)
   PUBLISH(Default, &TButton::default_, &TButton::SetDefault)
   PUBLISH(Cancel, &TButton::cancel_, &TButton::SetCancel)

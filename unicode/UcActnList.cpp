@@ -1,5 +1,7 @@
 #include "UcActnList.h"
 
+#include "UcPropertyFilers.h"
+
 IMPLEMENT_CLASS(TCustomActionHelper)
 
 TCustomActionHelper* GetActionCompanion(TCustomAction* action) {
@@ -91,6 +93,11 @@ void TUcAction::Assign(TPersistent* source) {
   CopyWideActionTexts(this, source);
 }
 
+void TUcAction::DefineProperties(TFiler& filer) {
+  TAction::DefineProperties(filer);
+  DefineWideProperties(filer, this);
+}
+
 BEGIN_PUBLISHED(TUcHintAction)
   PUBLISH(Hint, &TUcHintAction::WideHint, &TUcHintAction::SetWideHint)
 END_PUBLISHED
@@ -98,6 +105,11 @@ END_PUBLISHED
 void TUcHintAction::Assign(TPersistent* source) {
   THintAction::Assign(source);
   CopyWideActionTexts(this, source);
+}
+
+void TUcHintAction::DefineProperties(TFiler& filer) {
+  THintAction::DefineProperties(filer);
+  DefineWideProperties(filer, this);
 }
 
 // ---- links ----

@@ -42,6 +42,7 @@ class TUcAction : public TAction, public IWideAction {
   WideString WideHint() { return GetActionWideHint(this); }
   void SetWideHint(const WideString& v) { SetActionWideHint(this, v); }
   void Assign(TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
 };
 
 class TUcHintAction : public THintAction, public IWideAction {
@@ -50,6 +51,7 @@ class TUcHintAction : public THintAction, public IWideAction {
   WideString WideHint() { return GetActionWideHint(this); }
   void SetWideHint(const WideString& v) { SetActionWideHint(this, v); }
   void Assign(TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
 };
 
 // ---- links ----

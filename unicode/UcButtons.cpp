@@ -156,7 +156,7 @@ void TUcBitBtn::PrepareGlyphImages() {
 
 void TUcBitBtn::ActionChange(TObject* sender, bool checkDefaults) {
   ApplyWideActionChange(this, sender, checkDefaults);
-  TButtonControl::ActionChange(sender, checkDefaults);
+  TBitBtn::ActionChange(sender, checkDefaults);
 }
 
 TClass TUcBitBtn::GetActionLinkClass() const {

@@ -375,26 +375,26 @@ int TUcCustomRichEdit::ControlPosition(int textPosition) {
 }
 
 int TUcCustomRichEdit::GetSelStart() {
-  if (!KeepsLoneCRs()) return TCustomRichEdit::SelStart();
+  if (!KeepsLoneCRs()) return GetWideSelStart(this);
   CHARRANGE range{};
   SendMessageW(Handle(), EM_EXGETSEL, 0, Ptr(&range));
   return TextPosition(range.cpMin);
 }
 
 void TUcCustomRichEdit::SetSelStart(int value) {
-  if (!KeepsLoneCRs()) return TCustomRichEdit::SetSelStart(value);
+  if (!KeepsLoneCRs()) return SetWideSelStart(this, value);
   TCustomRichEdit::SetSelStart(ControlPosition(value));
 }
 
 int TUcCustomRichEdit::GetSelLength() {
-  if (!KeepsLoneCRs()) return TCustomRichEdit::SelLength();
+  if (!KeepsLoneCRs()) return GetWideSelLength(this);
   CHARRANGE range{};
   SendMessageW(Handle(), EM_EXGETSEL, 0, Ptr(&range));
   return TextPosition(range.cpMax) - TextPosition(range.cpMin);
 }
 
 void TUcCustomRichEdit::SetSelLength(int value) {
-  if (!KeepsLoneCRs()) return TCustomRichEdit::SetSelLength(value);
+  if (!KeepsLoneCRs()) return SetWideSelLength(this, value);
   const int start = GetSelStart();
   TCustomRichEdit::SetSelLength(ControlPosition(start + value) - ControlPosition(start));
 }
@@ -550,7 +550,39 @@ void TUcPageControl::SetItem(TMessage& m) {
 
 void TUcPageControl::Dispatch(TMessage& m) {
   if (m.Msg == CM_DIALOGCHAR) return CMDialogChar(m);
+  if (m.Msg == CM_DOCKNOTIFICATION) return CMDockNotification(m);
   TPageControl::Dispatch(m);
+}
+
+TTabSheet* TUcPageControl::MakeDockSheet(TControl* client) {
+  TUcTabSheet* sheet = New<TUcTabSheet>(this);
+  if (Is<TCustomForm>(client)) sheet->SetCaption(GetControlWideText(client));
+  return sheet;
+}
+
+namespace {
+// The text of a WM_SETTEXT that a docked control received: UTF-16 in a
+// Unicode window, else 8-bit; the 8-bit form of the control's wide text
+// stands for that wide text.
+WideString DockClientNewText(TControl* client, LPARAM text) {
+  auto* w = Cast<TWinControl>(client);
+  if (w && w->HandleAllocated() && IsWindowUnicode(w->WindowHandle()))
+    return text ? reinterpret_cast<const WideChar*>(text) : L"";
+  const AnsiString ansi = text ? reinterpret_cast<const char*>(text) : "";
+  const WideString wide = GetControlWideText(client);
+  return ToAnsi(wide) == ansi ? wide : ToWide(ansi);
+}
+}  // namespace
+
+void TUcPageControl::CMDockNotification(TMessage& m) {
+  auto* client = reinterpret_cast<TControl*>(m.WParam);
+  const auto& notify = *reinterpret_cast<const TDockNotifyRec*>(m.LParam);
+  TTabSheet* page = PageOfDockClient(client);
+  if (notify.ClientMsg != WM_SETTEXT || !page) return TPageControl::Dispatch(m);
+  const WideString text = DockClientNewText(client, notify.MsgLParam);
+  const WideString firstLine = text.substr(0, text.find_first_of(L"\r\n"));
+  if (auto* wide = Cast<TUcTabSheet>(page)) wide->SetCaption(firstLine);
+  else page->SetCaption(ToAnsi(firstLine));
 }
 
 void TUcPageControl::CMDialogChar(TMessage& m) {

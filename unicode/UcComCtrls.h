@@ -168,7 +168,8 @@ class TUcTabSheet : public TTabSheet {
 };
 
 // The library's 8-bit tab texts are replaced by the sheets' wide captions
-// (TCM_SETITEMW); hotkeys are those of the wide captions.
+// (TCM_SETITEMW); hotkeys are those of the wide captions. A control docked
+// in gets a TUcTabSheet whose caption follows the control's wide text.
 class TUcPageControl : public TPageControl {
   DECLARE_CLASS(TUcPageControl, TPageControl)
  public:
@@ -183,10 +184,13 @@ class TUcPageControl : public TPageControl {
   void ActionChange(TObject* sender, bool checkDefaults) override;
   TClass GetActionLinkClass() const override;
   bool IsHintStored() const { return IsControlWideHintStored(const_cast<TUcPageControl*>(this)); }
+  TTabSheet* MakeDockSheet(TControl* client) override;
 
  private:
   void SetItem(TMessage& m);
   void CMDialogChar(TMessage& m);
+  // A docked control's new text becomes its sheet's caption (first line).
+  void CMDockNotification(TMessage& m);
 };
 
 void InitializeUcComCtrls();

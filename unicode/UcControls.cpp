@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ActnList.h"
+#include "UcMenus.h"
 #include "WideCanvas.h"
 
 TWinControl* UnicodeCreationControl = nullptr;
@@ -487,6 +488,11 @@ WideString GetWideHintFromHintInfo(const THintInfo& info) {
   if (hint.empty() || !info.HintControl) return hint;
   WideString shortHint = GetWideShortHint(GetEffectiveWideHint(info.HintControl));
   if (ToAnsi(shortHint) == info.HintStr) return shortHint;
+  // The action's shortcut behind the hint, as the library put it.
+  auto* action = Cast<TCustomAction>(info.HintControl->Action());
+  if (Application->HintShortCuts && action && action->ShortCut() != scNone &&
+      info.HintStr == Format("%s (%s)", {ToAnsi(shortHint), ShortCutToText(action->ShortCut())}))
+    return WideFormat(L"%s (%s)", {shortHint, ShortCutToWideText(action->ShortCut())});
   return hint;
 }
 

@@ -27,11 +27,52 @@ void TUcForm::DefineProperties(TFiler& filer) {
 }
 
 void TUcForm::CreateWindowHandle(const TCreateParams& params) {
-  if (!IsUnicodePlatform) return TForm::CreateWindowHandle(params);
-  TCreateParams copy = params;
-  copy.ExStyle &= ~WS_EX_LAYERED;
-  CreateUnicodeHandle(this, copy, WideString(), false);
-  SetFormStateFlag(fsCreatedMDIChild, false);
+  if (!IsUnicodePlatform) {
+    TForm::CreateWindowHandle(params);
+  } else if (FormStyle() == fsMDIChild) {
+    CreateMDIChildHandle(params);
+  } else {
+    // Layered without its attributes, a window would not show.
+    TCreateParams copy = params;
+    copy.ExStyle &= ~WS_EX_LAYERED;
+    CreateUnicodeHandle(this, copy, WideString(), false);
+    SetFormStateFlag(fsCreatedMDIChild, false);
+  }
+  // The attributes go onto the new window.
+  if (AlphaBlend()) {
+    SetAlphaBlend(false);
+    SetAlphaBlend(true);
+  } else if (TransparentColor()) {
+    SetTransparentColor(false);
+    SetTransparentColor(true);
+  }
+}
+
+void TUcForm::CreateMDIChildHandle(const TCreateParams& params) {
+  HWND client = ActiveMDIClient();
+  WideString className;
+  RegisterUnicodeWindowClass(params, className, false);
+  DefWndProc = DefMDIChildProcW;
+  HWND h = CreateMDIWindowW(className.c_str(), nullptr, params.Style, params.X, params.Y, params.Width, params.Height,
+                            client, MainInstance(), reinterpret_cast<LPARAM>(params.Param));
+  if (!h) RaiseLastOSError();
+  SetWindowHandle(h);
+  SubClassUnicodeControl(this, params.Caption, false);
+  SetFormStateFlag(fsCreatedMDIChild, true);
+}
+
+void TUcForm::DefaultHandler(TMessage& m) {
+  if (!IsUnicodePlatform || !ClientHandle() || !HandleAllocated()) return TForm::DefaultHandler(m);
+  if (m.Msg == WM_SIZE) m.Result = DefWindowProcW(WindowHandle(), m.Msg, m.WParam, m.LParam);
+  else m.Result = DefFrameProcW(WindowHandle(), ClientHandle(), m.Msg, m.WParam, m.LParam);
+  // The frame's default handling passes by the trap's, which would have
+  // let the window go.
+  if (m.Msg == WM_DESTROY) Perform(WM_UC_DESTROYWINDOW);
+}
+
+TDockManager* TUcForm::CreateDockManager() {
+  if (!DockManager() && DockSite() && UseDockManager()) HandleNeeded();
+  return TForm::CreateDockManager();
 }
 
 void TUcForm::DestroyWindowHandle() {

@@ -20,14 +20,20 @@ class TUcForm : public TForm {
   void DestroyWindowHandle() override;
   void UpdateActions() override;
   void Dispatch(TMessage& m) override;
+  // An MDI frame answers through the wide frame procedure.
+  void DefaultHandler(TMessage& m) override;
 
  protected:
   void ActionChange(TObject* sender, bool checkDefaults) override;
   TClass GetActionLinkClass() const override;
+  // The window is made (and trapped) before a dock manager hooks it.
+  TDockManager* CreateDockManager() override;
 
  private:
   // The wide hint of the main-menu item under the mouse.
   void WMMenuSelect(TMessage& m);
+  // An MDI child made by the main form's MDI client as a Unicode window.
+  void CreateMDIChildHandle(const TCreateParams& params);
   bool IsCaptionStored() const { return IsControlWideCaptionStored(const_cast<TUcForm*>(this)); }
   bool IsHintStored() const { return IsControlWideHintStored(const_cast<TUcForm*>(this)); }
 };

@@ -163,7 +163,6 @@ WideString ShortCutToWideText(TShortCut shortCut) {
   else if ((key >= VK_SPACE && key <= VK_DOWN) || key == VK_INSERT || key == VK_DELETE)
     name = SpecialKeyName(MapVirtualKeyW(key, 0) + 0x100);  // the extended key's name
   else name = PlainKeyName(key);
-  if (name.empty()) return {};
   auto prefix = [&name](BYTE modifier) { name = SpecialKeyName(MapVirtualKeyW(modifier, 0)) + L"+" + name; };
   if (shortCut & scShift) prefix(VK_SHIFT);
   if (shortCut & scAlt) prefix(VK_MENU);
@@ -184,7 +183,9 @@ void UpdateMenuItemWideCaption(TUcMenuItem* item, TMenu* menu) {
   item->keyboardLayout_ = GetKeyboardLayout(0);
   TMenuItem* parent = item->Parent();
   if (!IsUnicodePlatform || !parent || !menu || item->IsReading() || item->IsDestroying() || !item->Visible()) return;
-  HMENU parentMenu = parent->Handle();
+  // A merged menu's items stand in its partner's Windows menu.
+  TMenuItem* partner = parent->MergedWith();
+  HMENU parentMenu = (partner ? partner : parent)->Handle();
   wchar_t buffer[80] = {};
   MENUITEMINFOW info{};
   info.cbSize = offsetof(MENUITEMINFOW, hbmpItem);  // the form every Windows version takes
@@ -201,7 +202,8 @@ void UpdateMenuItemWideCaption(TUcMenuItem* item, TMenu* menu) {
   info.dwTypeData = text.data();
   info.cch = static_cast<UINT>(text.size());
   if (!SetMenuItemInfoW(parentMenu, item->Command(), FALSE, &info)) RaiseLastOSError();
-  if (parent == menu->Items() && Is<TMainMenu>(menu) && menu->WindowHandle()) DrawMenuBar(menu->WindowHandle());
+  TMenu* bar = partner ? partner->GetParentMenu() : menu;
+  if ((parent == menu->Items() || partner) && Is<TMainMenu>(bar) && bar->WindowHandle()) DrawMenuBar(bar->WindowHandle());
 }
 
 void UpdateWideMenuCaptions(TMenuItem* item, TMenu* menu) {
@@ -334,6 +336,8 @@ void TUcMenuItem::DrawWideMenuItemText(TCanvas* canvas, TRect rect, TOwnerDrawSt
   UINT flags = AlignmentFlags(menu) | DT_EXPANDTABS | DT_SINGLELINE;
   if (IsWin2000OrLaterNT() && state.Contains(odNoAccel)) flags |= DT_HIDEPREFIX;
   if (state.Contains(odDefault)) canvas->Font()->SetStyle(canvas->Font()->Style() + TFontStyles{fsBold});
+
+  if (Checked() && !selected) canvas->Brush()->SetBitmap(AllocPatternBitmap(clBtnFace, clBtnHighlight));
 
   const WideString caption = Caption();
   TRect calc = text;

@@ -31,7 +31,8 @@ void SyncHotKeyPosition(const WideString& source, WideString& dest);
 
 // ---- shortcut texts with the keyboard's key names ----
 
-// "Ctrl+Alt+Shift+Key", empty for a key without a name.
+// "Ctrl+Alt+Shift+Key"; a key without a name leaves only the modifiers
+// ("Ctrl+").
 WideString ShortCutToWideText(TShortCut shortCut);
 // The key name of a scan code (bit 8: extended key), capitalised.
 WideString SpecialKeyName(UINT scanCode);

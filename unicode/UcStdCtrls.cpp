@@ -95,25 +95,30 @@ TClass TUcCustomEdit::GetActionLinkClass() const {
   return GetWideActionLinkClass(const_cast<TUcCustomEdit*>(this), TCustomEdit::GetActionLinkClass());
 }
 
-int TUcCustomEdit::GetSelStart() {
-  if (IsUnicodePlatform) return TCustomEdit::SelStart();
-  return static_cast<int>(ToWide(GetText().substr(0, TCustomEdit::SelStart())).size());
+int GetWideSelStart(TCustomEdit* edit) {
+  if (IsUnicodePlatform) return edit->SelStart();
+  return static_cast<int>(ToWide(edit->GetText().substr(0, edit->SelStart())).size());
 }
 
-void TUcCustomEdit::SetSelStart(int value) {
-  if (IsUnicodePlatform) return TCustomEdit::SetSelStart(value);
-  TCustomEdit::SetSelStart(static_cast<int>(ToAnsi(Text().substr(0, std::max(value, 0))).size()));
+void SetWideSelStart(TCustomEdit* edit, int value) {
+  if (IsUnicodePlatform) return edit->SetSelStart(value);
+  edit->SetSelStart(static_cast<int>(ToAnsi(GetControlWideText(edit).substr(0, std::max(value, 0))).size()));
 }
 
-int TUcCustomEdit::GetSelLength() {
-  if (IsUnicodePlatform) return TCustomEdit::SelLength();
-  return static_cast<int>(ToWide(TCustomEdit::SelText()).size());
+int GetWideSelLength(TCustomEdit* edit) {
+  if (IsUnicodePlatform) return edit->SelLength();
+  return static_cast<int>(ToWide(edit->GetText().substr(edit->SelStart(), edit->SelLength())).size());
 }
 
-void TUcCustomEdit::SetSelLength(int value) {
-  if (IsUnicodePlatform) return TCustomEdit::SetSelLength(value);
-  TCustomEdit::SetSelLength(static_cast<int>(ToAnsi(Mid(Text(), GetSelStart(), value)).size()));
+void SetWideSelLength(TCustomEdit* edit, int value) {
+  if (IsUnicodePlatform) return edit->SetSelLength(value);
+  edit->SetSelLength(static_cast<int>(ToAnsi(Mid(GetControlWideText(edit), GetWideSelStart(edit), value)).size()));
 }
+
+int TUcCustomEdit::GetSelStart() { return GetWideSelStart(this); }
+void TUcCustomEdit::SetSelStart(int value) { SetWideSelStart(this, value); }
+int TUcCustomEdit::GetSelLength() { return GetWideSelLength(this); }
+void TUcCustomEdit::SetSelLength(int value) { SetWideSelLength(this, value); }
 
 WideString TUcCustomEdit::GetSelText() {
   if (IsUnicodePlatform) return Mid(Text(), GetSelStart(), GetSelLength());

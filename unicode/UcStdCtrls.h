@@ -12,6 +12,14 @@
 
 // ---- edit ----
 
+// The selection of an edit control in positions of its wide text: the
+// library's own on the Unicode platform (UTF-16 units already), else
+// converted through its 8-bit text.
+int GetWideSelStart(TCustomEdit* edit);
+void SetWideSelStart(TCustomEdit* edit, int value);
+int GetWideSelLength(TCustomEdit* edit);
+void SetWideSelLength(TCustomEdit* edit, int value);
+
 class TUcCustomEdit : public TCustomEdit {
   DECLARE_CLASS(TUcCustomEdit, TCustomEdit)
  public:

@@ -15,21 +15,29 @@ void TUcListBoxStrings::Create(TUcCustomListBox* listBox) {
 
 HWND TUcListBoxStrings::Window() const { return listBox_->Handle(); }
 
-int TUcListBoxStrings::GetCount() const { return listBox_->TCustomListBox::Items()->GetCount(); }
-
-TObject* TUcListBoxStrings::GetObject(int index) const {
-  return listBox_->TCustomListBox::Items()->GetObject(index);
+bool TUcListBoxStrings::EightBitWindow() const {
+  listBox_->HandleNeeded();
+  return !listBox_->UnicodeWindow();
 }
 
-void TUcListBoxStrings::PutObject(int index, TObject* obj) {
-  listBox_->TCustomListBox::Items()->PutObject(index, obj);
-}
+TStrings* TUcListBoxStrings::AnsiItems() const { return listBox_->TCustomListBox::Items(); }
 
-void TUcListBoxStrings::SetUpdateState(bool updating) {
-  listBox_->TCustomListBox::Items()->SetUpdateState(updating);
-}
+int TUcListBoxStrings::GetCount() const { return AnsiItems()->GetCount(); }
+
+TObject* TUcListBoxStrings::GetObject(int index) const { return AnsiItems()->GetObject(index); }
+
+void TUcListBoxStrings::PutObject(int index, TObject* obj) { AnsiItems()->PutObject(index, obj); }
+
+void TUcListBoxStrings::SetUpdateState(bool updating) { AnsiItems()->SetUpdateState(updating); }
 
 WideString TUcListBoxStrings::Get(int index) const {
+  if (EightBitWindow()) {
+    if (!listBox_->IsVirtual()) return AnsiStringToWide(AnsiItems()->Get(index));
+    // As the window gives it: the 8-bit form of the wide data event's text.
+    WideString text;
+    if (!listBox_->GetVirtualText(index, text)) Error("List index out of bounds (%d)", index);
+    return AnsiStringToWide(WideStringToAnsi(text));
+  }
   HWND w = Window();
   const LRESULT length = SendMessageW(w, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
   if (length == LB_ERR) Error("List index out of bounds (%d)", index);
@@ -41,12 +49,14 @@ WideString TUcListBoxStrings::Get(int index) const {
 }
 
 int TUcListBoxStrings::Add(const WideString& s) {
+  if (EightBitWindow()) return AnsiItems()->Add(WideStringToAnsi(s));
   const LRESULT r = SendMessageW(Window(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
   if (r < 0) throw EOutOfResources("Unable to insert a line");
   return static_cast<int>(r);
 }
 
 void TUcListBoxStrings::Insert(int index, const WideString& s) {
+  if (EightBitWindow()) return AnsiItems()->Insert(index, WideStringToAnsi(s));
   if (SendMessageW(Window(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.c_str())) < 0)
     throw EOutOfResources("Unable to insert a line");
 }
@@ -66,6 +76,7 @@ void TUcListBoxStrings::Delete(int index) { listBox_->DeleteString(index); }
 void TUcListBoxStrings::Clear() { listBox_->ResetContent(); }
 
 int TUcListBoxStrings::IndexOf(const WideString& s) const {
+  if (EightBitWindow()) return AnsiItems()->IndexOf(WideStringToAnsi(s));
   const LRESULT r =
       SendMessageW(Window(), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(s.c_str()));
   return r == LB_ERR ? -1 : static_cast<int>(r);
@@ -165,6 +176,8 @@ void TUcCustomListBox::Dispatch(TMessage& m) {
   TCustomListBox::Dispatch(m);
 }
 
+bool TUcCustomListBox::UnicodeWindow() const { return IsUnicodePlatform && IsWindowUnicode(WindowHandle()); }
+
 bool TUcCustomListBox::GetVirtualText(int index, WideString& text) {
   if (index < 0 || index >= GetCount()) return false;
   if (OnData) OnData(this, index, text);
@@ -179,15 +192,28 @@ void TUcCustomListBox::LBGetText(TMessage& m) {
     m.Result = LB_ERR;
     return;
   }
-  auto* buffer = reinterpret_cast<WideChar*>(m.LParam);
-  text.copy(buffer, text.size());
-  buffer[text.size()] = L'\0';
-  m.Result = static_cast<LRESULT>(text.size());
+  if (UnicodeWindow()) {
+    auto* buffer = reinterpret_cast<WideChar*>(m.LParam);
+    text.copy(buffer, text.size());
+    buffer[text.size()] = L'\0';
+    m.Result = static_cast<LRESULT>(text.size());
+    return;
+  }
+  const AnsiString ansi = WideStringToAnsi(text);
+  auto* buffer = reinterpret_cast<char*>(m.LParam);
+  ansi.copy(buffer, ansi.size());
+  buffer[ansi.size()] = '\0';
+  m.Result = static_cast<LRESULT>(ansi.size());
 }
 
 void TUcCustomListBox::LBGetTextLen(TMessage& m) {
   WideString text;
-  m.Result = GetVirtualText(static_cast<int>(m.WParam), text) ? static_cast<LRESULT>(text.size()) : LB_ERR;
+  if (!GetVirtualText(static_cast<int>(m.WParam), text)) {
+    m.Result = LB_ERR;
+    return;
+  }
+  // The length of what LB_GETTEXT copies: the buffer is made for it.
+  m.Result = static_cast<LRESULT>(UnicodeWindow() ? text.size() : WideStringToAnsi(text).size());
 }
 
 void TUcCustomListBox::DrawItem(int index, TRect rect, TOwnerDrawState state) {

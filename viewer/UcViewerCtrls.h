@@ -15,7 +15,9 @@ using TLBGetWideDataEvent = TEvent<TWinControl*, int, WideString&>;
 
 class TUcCustomListBox;
 
-// The wide Items of a list box, kept by its window and never cached.
+// The wide Items of a list box, kept by its window and never cached: in
+// a Unicode window through the wide messages, else through the library's
+// 8-bit items, converted.
 class TUcListBoxStrings : public TUcStrings {
   DECLARE_CLASS(TUcListBoxStrings, TUcStrings)
  public:
@@ -42,6 +44,9 @@ class TUcListBoxStrings : public TUcStrings {
 
  private:
   HWND Window() const;
+  // The window is an 8-bit one (off the Unicode platform).
+  bool EightBitWindow() const;
+  TStrings* AnsiItems() const;
   TUcCustomListBox* listBox_ = nullptr;
 };
 
@@ -76,9 +81,11 @@ class TUcCustomListBox : public TCustomListBox, public IWideCustomListControl {
   bool IsHintStored() const { return IsControlWideHintStored(const_cast<TUcCustomListBox*>(this)); }
 
  private:
-  // The text of a virtual item; false for an index outside the items or
+  // The text of a virtual item as the window gives it (UTF-16 in a
+  // Unicode window, else 8-bit); false for an index outside the items or
   // without a data event.
   bool GetVirtualText(int index, WideString& text);
+  bool UnicodeWindow() const;
   void LBGetText(TMessage& m);
   void LBGetTextLen(TMessage& m);
 

@@ -2,6 +2,7 @@
 // prepared state images, and real owner-drawn buttons on a form.
 #include <gtest/gtest.h>
 
+#include "ActnList.h"
 #include "Buttons.h"
 #include "GraphicsFixtures.h"
 #include "Screenshot.h"
@@ -257,4 +258,60 @@ TEST_F(Buttons, AKindSetsCaptionModalResultAndDefaultUntilOneChanges) {
   close->Click();
   EXPECT_FALSE(IsWindowVisible(form->Handle()));
   EXPECT_EQ(clicks.count, 0);  // closing the form is all it does
+}
+
+TEST_F(Buttons, AButtonWithoutGlyphTakesTheImageOfItsActionFromTheActionList) {
+  TOwn<TImageList> images = Make<TImageList>(nullptr);
+  images->SetSize(16, 16);
+  TOwn<TBitmap> strip = GlyphStrip({clRed, clBlue});
+  images->AddMasked(strip.get(), clFuchsia);
+  TOwn<TActionList> actions = Make<TActionList>(nullptr);
+  actions->SetImages(images.get());
+  struct Case {
+    int imageIndex;
+    bool inList;
+    bool ownGlyph;
+    COLORREF shown;  // at the middle of the glyph; magenta: no glyph
+  };
+  for (const Case& c : {Case{1, true, false, RGB(0, 0, 255)}, Case{0, true, false, RGB(255, 0, 0)},
+                        Case{2, true, false, kMagenta}, Case{-1, true, false, kMagenta},
+                        Case{1, false, false, kMagenta}, Case{1, true, true, RGB(0, 255, 0)}}) {
+    SCOPED_TRACE(c.imageIndex);
+    TOwn<TAction> action = Make<TAction>(nullptr);
+    action->SetCaption("Send");
+    action->SetImageIndex(c.imageIndex);
+    if (c.inList) action->SetActionList(actions.get());
+    TBitBtn* button = AddButton({20, 20, 120, 50});
+    TOwn<TBitmap> own = GlyphStrip({clLime});
+    if (c.ownGlyph) button->SetGlyph(own.get());
+    button->SetAction(action.get());
+    EXPECT_EQ(button->Caption(), "Send");
+    TBitmap* glyph = button->Glyph();
+    EXPECT_EQ(glyph->Empty() ? kMagenta : PixelAt(glyph, 8, 8), c.shown);
+    if (!glyph->Empty()) {
+      EXPECT_EQ(PixelAt(glyph, 0, 15), kMagenta);  // around the image: transparent
+    }
+    Free(button);
+  }
+  // The list lets go of an action that goes, and of its images.
+  TAction* lone = New<TAction>(nullptr);
+  lone->SetActionList(actions.get());
+  EXPECT_EQ(actions->ActionCount(), 1);
+  Free(lone);
+  EXPECT_EQ(actions->ActionCount(), 0);
+  images.reset();
+  EXPECT_EQ(actions->Images(), nullptr);
+}
+
+TEST_F(Buttons, AButtonStoresNoCaptionThatItsActionSupplies) {
+  TOwn<TAction> action = Make<TAction>(nullptr);
+  action->SetCaption("Send");
+  auto* button = New<TButton>(form.get());
+  button->SetParent(form.get());
+  const TPropInfo* caption = GetPropInfo(button, "Caption");
+  EXPECT_TRUE(IsStoredProp(button, caption));
+  button->SetAction(action.get());
+  EXPECT_FALSE(IsStoredProp(button, caption));
+  button->SetCaption("Other");
+  EXPECT_TRUE(IsStoredProp(button, caption));
 }

@@ -489,6 +489,48 @@ TEST_F(PageControls, AnAcceleratorOfATabSwitchesToIt) {
   EXPECT_EQ(p.control->ActivePage(), p.sheets[1]);
 }
 
+TEST_F(PageControls, ADockedControlGetsAPageOfItsOwnThatGoesWithIt) {
+  Pages p = Make3({"Home"});
+  p.control->SetDockSite(true);
+  HWND h = p.control->Handle();
+  TOwn<TForm> docked{NewForm<TForm>(nullptr)};
+  docked->SetCaption("Docked form");
+  docked->Show();
+  ASSERT_TRUE(docked->ManualDock(p.control));
+  ASSERT_EQ(p.control->PageCount(), 2);
+  TTabSheet* page = p.control->Pages(1);
+  EXPECT_EQ(p.control->PageOfDockClient(docked.get()), page);
+  EXPECT_EQ(docked->Parent(), page);
+  EXPECT_EQ(docked->Align(), alClient);
+  EXPECT_EQ(p.control->ActivePage(), page);
+  EXPECT_EQ(TabText(h, 1), "Docked form");
+
+  // The page follows its control's text (its first line) and visibility.
+  docked->SetCaption("First line\r\nsecond line");
+  EXPECT_EQ(page->Caption(), "First line");
+  EXPECT_EQ(TabText(h, 1), "First line");
+  docked->Hide();
+  EXPECT_FALSE(page->TabVisible());
+  docked->Show();
+  EXPECT_TRUE(page->TabVisible());
+
+  // A hidden control's page is not shown, and a control that floats or
+  // goes takes its page along.
+  p.control->SetActivePage(page);
+  TOwn<TPanel> panel = Make<TPanel>(nullptr);
+  panel->SetVisible(false);
+  ASSERT_TRUE(panel->ManualDock(p.control));
+  EXPECT_FALSE(p.control->Pages(2)->TabVisible());
+  EXPECT_EQ(p.control->ActivePage(), page);
+  ASSERT_TRUE(docked->ManualDock(nullptr));
+  EXPECT_EQ(docked->Parent(), nullptr);
+  EXPECT_EQ(p.control->PageCount(), 2);
+  EXPECT_EQ(p.control->ActivePage(), p.sheets[0]);
+  panel.reset();
+  EXPECT_EQ(p.control->PageCount(), 1);
+  EXPECT_EQ(p.control->DockClientCount(), 0);
+}
+
 // ---- form descriptions ----
 
 namespace {

@@ -2,7 +2,10 @@
 // real messages.
 #include <gtest/gtest.h>
 
+#include "ActnList.h"
+#include "ExtCtrls.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Screenshot.h"
 #include "StdCtrls.h"
 #include "TestEnvironment.h"
@@ -34,6 +37,29 @@ class TNoResourceForm : public TForm {
   DECLARE_CLASS(TNoResourceForm, TForm)
 };
 IMPLEMENT_CLASS(TNoResourceForm)
+
+// Forms without descriptions in the MDI styles.
+class TMdiFrame : public TForm {
+  DECLARE_CLASS(TMdiFrame, TForm)
+ public:
+  void Create(TComponent* owner) override {
+    CreateNew(owner);
+    SetFormStyle(fsMDIForm);
+  }
+};
+IMPLEMENT_CLASS(TMdiFrame)
+
+class TMdiChild : public TForm {
+  DECLARE_CLASS(TMdiChild, TForm)
+ public:
+  void Create(TComponent* owner) override {
+    CreateNew(owner);
+    SetFormStyle(fsMDIChild);
+  }
+};
+IMPLEMENT_CLASS(TMdiChild)
+
+HWND ActiveChild(HWND client) { return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)); }
 
 POINT ClientPos(HWND child) {
   RECT r;
@@ -129,4 +155,127 @@ TEST(Forms, FreeingTheFocusedControlLeavesNoActiveControlBehind) {
   // The form's own teardown must not reach the freed control.
   form.reset();
   PumpMessages(50);
+}
+
+TEST(Forms, AnMDIChildIsMadeInTheClientOfTheMainMDIForm) {
+  TOwn<TMdiChild> first = Make<TMdiChild>(nullptr);
+  ASSERT_EQ(Application->MainForm(), nullptr);
+  try {
+    first->Show();
+    FAIL() << "an MDI child without an MDI main form";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_EQ(e.Message(), L"Cannot create form. No MDI forms are currently active");
+  }
+  EXPECT_FALSE(first->HandleAllocated());
+
+  TMdiFrame* frame = nullptr;
+  Application->CreateForm(frame);
+  TOwn<TMdiFrame> ownFrame(frame);
+  TPanel* bar = New<TPanel>(frame);
+  bar->SetParent(frame);
+  bar->SetHeight(30);
+  bar->SetAlign(alTop);
+  frame->SetBounds(60, 60, 500, 400);
+  frame->Show();
+  const HWND client = frame->ClientHandle();
+  ASSERT_NE(client, nullptr);
+  char cls[32] = {};
+  GetClassNameA(client, cls, sizeof cls);
+  EXPECT_STRCASEEQ(cls, "MDIClient");
+  // The client takes what the aligned panel leaves, also after a resize.
+  frame->SetClientWidth(420);
+  EXPECT_EQ(ClientPos(client).y, 30);
+  RECT area;
+  GetWindowRect(client, &area);
+  EXPECT_EQ(area.right - area.left, 420);
+  EXPECT_EQ(area.bottom - area.top, frame->ClientHeight() - 30);
+
+  first->Show();
+  TOwn<TMdiChild> second = Make<TMdiChild>(nullptr);
+  second->Show();
+  const HWND a = first->Handle(), b = second->Handle();
+  EXPECT_EQ(GetParent(a), client);
+  EXPECT_TRUE(GetWindowLongA(a, GWL_EXSTYLE) & WS_EX_MDICHILD);
+  EXPECT_TRUE(first->FormState().Contains(fsCreatedMDIChild));
+  // The children's default handling is the MDI child's: activated, a
+  // child becomes the client's active one.
+  SendMessageA(a, WM_CHILDACTIVATE, 0, 0);
+  EXPECT_EQ(ActiveChild(client), a);
+  SendMessageA(b, WM_CHILDACTIVATE, 0, 0);
+  EXPECT_EQ(ActiveChild(client), b);
+  // The frame's is the MDI frame's: a maximized child shows in its title.
+  frame->SetCaption("Frame");
+  first->SetCaption("Child");
+  SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
+  EXPECT_TRUE(IsZoomed(a));
+  frame->SetCaption("Frame");
+  char title[64] = {};
+  GetWindowTextA(frame->Handle(), title, sizeof title);
+  EXPECT_STREQ(title, "Frame - [Child]");
+  SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
+
+  // A child goes through its client.
+  second.reset();
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_EQ(ActiveChild(client), a);
+  first.reset();
+  EXPECT_EQ(GetWindow(client, GW_CHILD), nullptr);
+}
+
+TEST(Forms, ALayeredFormIsTranslucentOrSeeThroughAsAsked) {
+  struct Case {
+    bool alpha;
+    bool transparent;
+    DWORD flags;
+  };
+  for (const Case& c : {Case{true, false, LWA_ALPHA}, Case{false, true, LWA_COLORKEY},
+                        Case{true, true, LWA_ALPHA | LWA_COLORKEY}}) {
+    SCOPED_TRACE(c.flags);
+    TOwn<TForm> form{NewForm<TForm>(nullptr)};
+    form->SetBounds(40, 40, 200, 120);
+    form->SetAlphaBlendValue(128);
+    form->SetTransparentColorValue(clFuchsia);
+    form->SetAlphaBlend(c.alpha);
+    form->SetTransparentColor(c.transparent);
+    form->Show();
+    const HWND h = form->Handle();
+    TLayeredAttributes a = LayeredAttributesOf(h);
+    EXPECT_EQ(a.flags, c.flags);
+    EXPECT_EQ(a.alpha, c.alpha ? 128 : a.alpha);
+    EXPECT_EQ(a.key, c.transparent ? RGB(255, 0, 255) : a.key);
+    // Changed on the shown window, and switched off again.
+    form->SetAlphaBlendValue(200);
+    a = LayeredAttributesOf(h);
+    EXPECT_EQ(a.alpha, c.alpha ? 200 : a.alpha);
+    form->SetAlphaBlend(false);
+    form->SetTransparentColor(false);
+    EXPECT_FALSE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_LAYERED);
+  }
+}
+
+TEST(Forms, AControlsHintCarriesTheShortcutOfItsAction) {
+  TOwn<TForm> form{NewForm<TForm>(nullptr)};
+  auto* button = New<TButton>(form.get());
+  button->SetParent(form.get());
+  TOwn<TAction> action = Make<TAction>(nullptr);
+  action->SetHint("Send|Sends the message");
+  button->SetAction(action.get());
+  struct Case {
+    bool shortCuts;
+    TShortCut shortCut;
+    const char* hint;
+    const char* shown;
+  };
+  for (const Case& c : {Case{true, scCtrl | 'S', "Send", "Send (Ctrl+S)"}, Case{false, scCtrl | 'S', "Send", "Send"},
+                        Case{true, scNone, "Send", "Send"}, Case{true, scCtrl | 'S', "", ""}}) {
+    SCOPED_TRACE(c.shown);
+    Application->HintShortCuts = c.shortCuts;
+    action->SetShortCut(c.shortCut);
+    THintInfo info;
+    info.HintControl = button;
+    info.HintStr = c.hint;
+    EXPECT_EQ(button->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.HintStr, c.shown);
+  }
+  Application->HintShortCuts = true;
 }

@@ -441,3 +441,61 @@ TEST(Menus, AControlShowsItsPopupMenuOnAContextMenuRequest) {
   SendMessageA(button, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(button), MAKELPARAM(inside.x, inside.y));
   EXPECT_EQ(form->contextPopups, 2);
 }
+
+namespace {
+TMenuItem* AddGroupItem(TMenuItem* parent, const AnsiString& caption, Byte group) {
+  TMenuItem* item = AddItem(parent, caption);
+  item->SetGroupIndex(group);
+  return item;
+}
+
+std::vector<AnsiString> BarTexts(HMENU bar) {
+  std::vector<AnsiString> texts;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) texts.push_back(MenuText(bar, i));
+  return texts;
+}
+}  // namespace
+
+TEST(Menus, AMergedMainMenuTakesTheGroupsOfItsItems) {
+  TOwn<TForm> form{NewForm<TForm>(nullptr)};
+  TMainMenu* bar = New<TMainMenu>(form.get());
+  AddGroupItem(bar->Items(), "File", 0);
+  AddGroupItem(bar->Items(), "Edit", 1);
+  AddGroupItem(bar->Items(), "Window", 9);
+  AddGroupItem(bar->Items(), "Help", 9);
+  TOwn<TMainMenu> child = Make<TMainMenu>(nullptr);
+  TMenuItem* view = AddGroupItem(child->Items(), "View", 2);
+  TMenuItem* tools = AddGroupItem(child->Items(), "Tools", 9);
+  TMenuItem* options = AddItem(tools, "Options");
+  TRecorder r;
+  options->OnClick = MakeEvent<&TRecorder::Click>(&r);
+  form->SetMenu(bar);
+  form->Show();
+  HWND h = form->Handle();
+
+  bar->Merge(child.get());
+  EXPECT_EQ(BarTexts(GetMenu(h)), (std::vector<AnsiString>{"File", "Edit", "View", "Tools"}));
+  EXPECT_EQ(bar->Items()->Merged(), child->Items());
+  EXPECT_EQ(child->Items()->MergedWith(), bar->Items());
+  // Their commands and sub-menus work through the form's menu.
+  SendMessageA(h, WM_COMMAND, options->Command(), 0);
+  EXPECT_EQ(r.clicks, std::vector<TObject*>{options});
+  EXPECT_EQ(MenuText(GetSubMenu(GetMenu(h), 3), 0), "Options");
+  // A merged item that changes changes on the form's bar.
+  view->SetCaption("Look");
+  EXPECT_EQ(MenuText(GetMenu(h), 2), "Look");
+
+  // Unmerging another menu does nothing; this one's items go again.
+  TOwn<TMainMenu> other = Make<TMainMenu>(nullptr);
+  bar->Unmerge(other.get());
+  EXPECT_EQ(GetMenuItemCount(GetMenu(h)), 4);
+  bar->Unmerge(child.get());
+  EXPECT_EQ(BarTexts(GetMenu(h)), (std::vector<AnsiString>{"File", "Edit", "Window", "Help"}));
+  EXPECT_EQ(child->Items()->MergedWith(), nullptr);
+
+  // A merged menu that goes takes its items off the bar.
+  bar->Merge(child.get());
+  child.reset();
+  EXPECT_EQ(bar->Items()->Merged(), nullptr);
+  EXPECT_EQ(BarTexts(GetMenu(h)), (std::vector<AnsiString>{"File", "Edit", "Window", "Help"}));
+}

@@ -1,5 +1,7 @@
 #include "TestEnvironment.h"
 
+#include <stdexcept>
+
 #include <shellapi.h>
 
 #include "ClassesWin.h"
@@ -66,6 +68,13 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   if (h == INVALID_HANDLE_VALUE) return;
   WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
   CloseHandle(h);
+}
+
+TLayeredAttributes LayeredAttributesOf(HWND wnd) {
+  TLayeredAttributes a;
+  if (!(GetWindowLongW(wnd, GWL_EXSTYLE) & WS_EX_LAYERED) || !GetLayeredWindowAttributes(wnd, &a.key, &a.alpha, &a.flags))
+    throw std::runtime_error("not a layered window");
+  return a;
 }
 
 void PumpMessages(DWORD ms) {

@@ -29,6 +29,15 @@ class TempDir {
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 
+// What a layered window shows: its colour key and alpha value, and
+// which of them it uses (LWA_COLORKEY, LWA_ALPHA). The window must be one.
+struct TLayeredAttributes {
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+};
+TLayeredAttributes LayeredAttributesOf(HWND wnd);
+
 // Pumps the thread's messages for about ms milliseconds.
 void PumpMessages(DWORD ms);
 // Pumps messages until pred() holds or ms pass; returns pred().

@@ -292,3 +292,54 @@ TEST_F(UcButtons, AControlWithoutGlyphIsRefused) {
     EXPECT_EQ(e.Message(), L"Internal Error: Control does not support IUcGlyphButton.");
   }
 }
+
+// ---- actions ----
+
+namespace {
+class TfrmUcActions : public TUcForm {
+  DECLARE_CLASS(TfrmUcActions, TUcForm)
+ public:
+  TImageList* ImageList1 = nullptr;
+  TActionList* ActionList1 = nullptr;
+  TUcAction* actSend = nullptr;
+  TUcHintAction* actStatus = nullptr;
+  TUcBitBtn* btnSend = nullptr;
+  TUcBitBtn* btnOwnCaption = nullptr;
+};
+BEGIN_PUBLISHED(TfrmUcActions)
+  PUBLISH_FIELD(TfrmUcActions, ImageList1)
+  PUBLISH_FIELD(TfrmUcActions, ActionList1)
+  PUBLISH_FIELD(TfrmUcActions, actSend)
+  PUBLISH_FIELD(TfrmUcActions, actStatus)
+  PUBLISH_FIELD(TfrmUcActions, btnSend)
+  PUBLISH_FIELD(TfrmUcActions, btnOwnCaption)
+END_PUBLISHED
+}  // namespace
+
+TEST(UcActions, WideActionsAreReadWithTheirCompanionsAndGiveButtonsCaptionAndImage) {
+  RegisterClasses({TfrmUcActions::StaticClass()});
+  TOwn<TfrmUcActions> f = Make<TfrmUcActions>(nullptr);
+  ASSERT_NE(f->actSend, nullptr);
+  EXPECT_EQ(f->actSend->WideCaption(), kSend);
+  EXPECT_EQ(f->actSend->WideHint(), L"\x53D1\x9001\x6D88\x606F");
+  EXPECT_EQ(f->actSend->ActionList(), f->ActionList1);
+  EXPECT_EQ(f->actStatus->WideHint(), L"\x5C31\x7EEA");
+  EXPECT_EQ(f->ActionList1->ActionCount(), 2);
+
+  // The button without glyph shows the action's image and its caption,
+  // which it does not store; a caption of its own is stored.
+  TUcBitBtn* send = f->btnSend;
+  EXPECT_EQ(send->Caption(), kSend);
+  ASSERT_FALSE(send->Glyph()->Empty());
+  EXPECT_EQ(send->Glyph()->Width(), 16);
+  EXPECT_EQ(static_cast<COLORREF>(send->Glyph()->Canvas()->Pixels(8, 8)), RGB(0, 0, 255));
+  const TPropInfo* caption = GetPropInfo(send, "Caption");
+  EXPECT_FALSE(IsStoredProp(send, caption));
+  EXPECT_EQ(f->btnOwnCaption->Caption(), L"\x522B\x7684");
+  EXPECT_TRUE(IsStoredProp(f->btnOwnCaption, caption));
+
+  f->Show();
+  const Image shot = SaveWindowScreenshot(send->Handle(), "unicode-bitbtn-action-image");
+  EXPECT_EQ(Count(shot, kBlue), 64);
+  EXPECT_EQ(Count(shot, kMagenta), 0);
+}

@@ -5,6 +5,8 @@
 
 #include "Screenshot.h"
 #include "TestEnvironment.h"
+#include "EightBitPlatform.h"
+#include "ExtCtrls.h"
 #include "UcComCtrls.h"
 
 namespace {
@@ -439,6 +441,18 @@ TEST_F(UcComCtrls, SelectionPositionsCountTwoUnitsPerLineBreak) {
   }
 }
 
+TEST_F(UcComCtrls, OffTheUnicodePlatformARichEditSelectsInItsWideText) {
+  TEightBitPlatform platform;
+  TUcRichEdit* edit = RichEdit();
+  ASSERT_FALSE(IsWindowUnicode(edit->Handle()));
+  edit->SetText(kChinese + L"ab");
+  edit->SetSelStart(1);
+  edit->SetSelLength(2);
+  EXPECT_EQ(edit->GetSelStart(), 1);
+  EXPECT_EQ(edit->GetSelLength(), 2);
+  EXPECT_EQ(edit->SelText(), L"?a");  // as the code page holds the text
+}
+
 TEST_F(UcComCtrls, LinesAddedInColourKeepTheirColours) {
   TUcRichEdit* edit = RichEdit();
   edit->SetReadOnly(true);
@@ -577,4 +591,118 @@ TEST_F(UcComCtrls, PrintingWithoutAPrinterFailsAndLeavesTheTextLengthAlone) {
   const LRESULT length = SendMessageW(edit->Handle(), WM_GETTEXTLENGTH, 0, 0);
   EXPECT_THROW(edit->Print("Chat"), EPrinter);
   EXPECT_EQ(SendMessageW(edit->Handle(), WM_GETTEXTLENGTH, 0, 0), length);
+}
+
+// ---- docking into a page control ----
+
+namespace {
+
+class TfrmUcDocking : public TUcForm {
+  DECLARE_CLASS(TfrmUcDocking, TUcForm)
+ public:
+  TUcPageControl* pgcDock = nullptr;
+  TUcTabSheet* tsHome = nullptr;
+};
+BEGIN_PUBLISHED(TfrmUcDocking)
+  PUBLISH_FIELD(TfrmUcDocking, pgcDock)
+  PUBLISH_FIELD(TfrmUcDocking, tsHome)
+END_PUBLISHED
+
+class TfrmUcDockClient : public TUcForm {
+  DECLARE_CLASS(TfrmUcDockClient, TUcForm)
+};
+IMPLEMENT_CLASS(TfrmUcDockClient)
+
+// A panel that no tab sheet may hold.
+class TSheetShyPanel : public TPanel {
+  DECLARE_CLASS(TSheetShyPanel, TPanel)
+ public:
+  void SetParent(TWinControl* parent) override {
+    if (Is<TTabSheet>(parent)) throw EInvalidOperation("not on a sheet");
+    TPanel::SetParent(parent);
+  }
+};
+IMPLEMENT_CLASS(TSheetShyPanel)
+
+class UcDocking : public testing::Test {
+ protected:
+  TOwn<TfrmUcDocking> site;
+  TUcPageControl* pages = nullptr;
+  void SetUp() override {
+    RegisterClasses({TfrmUcDocking::StaticClass(), TfrmUcDockClient::StaticClass()});
+    site = Make<TfrmUcDocking>(nullptr);
+    pages = site->pgcDock;
+    site->Show();
+  }
+  TUcTabSheet* SheetOf(TControl* client) { return Cast<TUcTabSheet>(pages->PageOfDockClient(client)); }
+};
+
+}  // namespace
+
+TEST_F(UcDocking, ADockedFormGetsASheetWithItsWideCaptionThatGoesWithIt) {
+  HWND tabs = pages->Handle();
+  TOwn<TfrmUcDockClient> client = Make<TfrmUcDockClient>(nullptr);
+  client->Show();
+  ASSERT_TRUE(client->ManualDock(pages));
+  ASSERT_EQ(pages->PageCount(), 2);
+  TUcTabSheet* sheet = SheetOf(client.get());
+  ASSERT_EQ(sheet, pages->Pages(1));
+  EXPECT_EQ(sheet->Caption(), kHistory);
+  EXPECT_EQ(TabText(tabs, 1), kHistory);
+  EXPECT_EQ(pages->ActivePage(), sheet);
+  EXPECT_EQ(GetParent(client->Handle()), sheet->Handle());
+  EXPECT_TRUE(IsWindowUnicode(client->Handle()));
+  EXPECT_EQ(client->Caption(), kHistory);
+  SaveWindowScreenshot(site->Handle(), "unicode-docked-form");
+
+  // Floating takes the sheet away; the form is a window of its own again.
+  ASSERT_TRUE(client->ManualDock(nullptr));
+  EXPECT_EQ(pages->PageCount(), 1);
+  EXPECT_EQ(pages->ActivePage(), site->tsHome);
+  EXPECT_EQ(GetParent(client->Handle()), nullptr);
+  EXPECT_EQ(client->Caption(), kHistory);
+}
+
+TEST_F(UcDocking, ASheetTakesTheFirstLineOfItsControlsNewText) {
+  HWND tabs = pages->Handle();
+  // In a Unicode window.
+  TOwn<TfrmUcDockClient> shown = Make<TfrmUcDockClient>(nullptr);
+  shown->Show();
+  ASSERT_TRUE(shown->ManualDock(pages));
+  shown->SetCaption(kChinese + L"\r\n" + kEnglish);
+  EXPECT_EQ(SheetOf(shown.get())->Caption(), kChinese);
+  EXPECT_EQ(TabText(tabs, 1), kChinese);
+
+  // Without a window: its 8-bit text stands for the wide one, and a text
+  // the library sets in 8-bit is taken widened.
+  TOwn<TfrmUcDockClient> hidden = Make<TfrmUcDockClient>(nullptr);
+  ASSERT_TRUE(hidden->ManualDock(pages));
+  ASSERT_FALSE(hidden->HandleAllocated());
+  EXPECT_FALSE(SheetOf(hidden.get())->TabVisible());
+  hidden->SetCaption(kAbout + L"\n" + kSettings);
+  EXPECT_EQ(SheetOf(hidden.get())->Caption(), kAbout);
+  static_cast<TControl*>(hidden.get())->SetText("Plain\rtext");
+  EXPECT_EQ(SheetOf(hidden.get())->Caption(), L"Plain");
+
+  // In an 8-bit window.
+  TOwn<TPanel> panel = Make<TPanel>(nullptr);
+  ASSERT_TRUE(panel->ManualDock(pages));
+  ASSERT_FALSE(IsWindowUnicode(panel->Handle()));
+  panel->SetCaption("Panel\r\nsecond");
+  EXPECT_EQ(SheetOf(panel.get())->Caption(), L"Panel");
+  EXPECT_EQ(TabText(tabs, pages->ActivePage()->TabIndex()), L"Panel");
+
+  // A control that goes takes its sheet along.
+  const int count = pages->PageCount();
+  hidden.reset();
+  EXPECT_EQ(pages->PageCount(), count - 1);
+}
+
+TEST_F(UcDocking, ASheetIsFreedWhenItsControlCannotDock) {
+  TOwn<TSheetShyPanel> shy = Make<TSheetShyPanel>(nullptr);
+  EXPECT_THROW(shy->ManualDock(pages), EInvalidOperation);
+  EXPECT_EQ(pages->PageCount(), 1);
+  EXPECT_EQ(pages->DockClientCount(), 0);
+  EXPECT_EQ(shy->HostDockSite(), nullptr);
+  EXPECT_EQ(SendMessageW(pages->Handle(), TCM_GETITEMCOUNT, 0, 0), 1);
 }

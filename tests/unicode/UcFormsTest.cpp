@@ -1,6 +1,7 @@
 // Unicode forms, the Unicode application object and the message hook.
 #include <gtest/gtest.h>
 
+#include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "UcForms.h"
 
@@ -122,4 +123,131 @@ TEST(UcForms, AHintActionCarriesTheWideApplicationHint) {
   EXPECT_EQ(spy.seen, kCaption);
   EXPECT_EQ(Application->Hint(), "??????");
   UnicodeApplication->SetHint(L"");
+}
+
+// ---- MDI forms ----
+
+namespace {
+
+const WideString kHistory = L"\x804A\x5929\x8BB0\x5F55";  // 聊天记录
+const WideString kZhangSan = L"\x5F20\x4E09";             // 张三
+
+class TfrmUcMdiFrame : public TUcForm {
+  DECLARE_CLASS(TfrmUcMdiFrame, TUcForm)
+};
+IMPLEMENT_CLASS(TfrmUcMdiFrame)
+
+class TfrmUcMdiChild : public TUcForm {
+  DECLARE_CLASS(TfrmUcMdiChild, TUcForm)
+};
+IMPLEMENT_CLASS(TfrmUcMdiChild)
+
+WideString WindowTextW(HWND wnd) {
+  wchar_t text[128] = {};
+  GetWindowTextW(wnd, text, 128);
+  return text;
+}
+
+HWND ActiveChild(HWND client) { return reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)); }
+
+}  // namespace
+
+TEST(UcForms, AnMDIChildIsAUnicodeWindowInTheClientOfTheMainMDIForm) {
+  RegisterClasses({TfrmUcMdiFrame::StaticClass(), TfrmUcMdiChild::StaticClass()});
+  TOwn<TfrmUcMdiChild> first = Make<TfrmUcMdiChild>(nullptr);
+  ASSERT_EQ(Application->MainForm(), nullptr);
+  try {
+    first->Show();
+    FAIL() << "an MDI child without an MDI main form";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_EQ(e.Message(), L"Cannot create form. No MDI forms are currently active");
+  }
+
+  TfrmUcMdiFrame* frame = nullptr;
+  Application->CreateForm(frame);
+  TOwn<TfrmUcMdiFrame> ownFrame(frame);
+  frame->Show();
+  const HWND client = frame->ClientHandle();
+  ASSERT_NE(client, nullptr);
+  first->Show();
+  TOwn<TfrmUcMdiChild> second = Make<TfrmUcMdiChild>(nullptr);
+  second->Show();
+  const HWND a = first->Handle(), b = second->Handle();
+  EXPECT_EQ(GetParent(a), client);
+  EXPECT_TRUE(IsWindowUnicode(a));
+  EXPECT_TRUE(GetWindowLongW(a, GWL_EXSTYLE) & WS_EX_MDICHILD);
+  wchar_t cls[64] = {};
+  GetClassNameW(a, cls, 64);
+  EXPECT_STREQ(cls, L"TfrmUcMdiChild.UnicodeClass");
+  EXPECT_EQ(GetPropA(a, MAKEINTATOM(UcControlAtom())), first.get());
+  EXPECT_EQ(WindowTextW(a), kZhangSan);
+  EXPECT_EQ(first->Caption(), kZhangSan);
+
+  // The children's default handling is the MDI child's: activated, a
+  // child becomes the client's active one.
+  SendMessageW(a, WM_CHILDACTIVATE, 0, 0);
+  EXPECT_EQ(ActiveChild(client), a);
+  SendMessageW(b, WM_CHILDACTIVATE, 0, 0);
+  EXPECT_EQ(ActiveChild(client), b);
+  // The frame's is the wide MDI frame's: a maximized child's Chinese
+  // caption shows in the frame's title.
+  SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a), 0);
+  EXPECT_TRUE(IsZoomed(a));
+  frame->SetCaption(kHistory);
+  EXPECT_EQ(WindowTextW(frame->Handle()), kHistory + L" - [" + kZhangSan + L"]");
+  SaveWindowScreenshot(frame->Handle(), "unicode-mdi-frame");
+  SendMessageW(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a), 0);
+  second.reset();
+  EXPECT_FALSE(IsWindow(b));
+  EXPECT_EQ(ActiveChild(client), a);
+  first.reset();
+
+  // The frame's window made again: the trap let the old one go and keeps
+  // the caption given meanwhile.
+  const WideString renamed = kZhangSan + kHistory;
+  frame->SetCaption(renamed);
+  const HWND old = frame->Handle();
+  frame->SetBorderIcons({biSystemMenu});
+  ASSERT_NE(frame->Handle(), old);
+  EXPECT_TRUE(IsWindowUnicode(frame->Handle()));
+  EXPECT_EQ(WindowTextW(frame->Handle()), renamed);
+  EXPECT_NE(frame->ClientHandle(), nullptr);
+}
+
+TEST(UcForms, ALayeredFormKeepsItsAttributesOnItsUnicodeWindow) {
+  TOwn<TUcForm> form(NewForm<TUcForm>(nullptr));
+  form->SetBounds(40, 40, 200, 120);
+  form->SetCaption(kCaption);
+  form->SetAlphaBlend(true);
+  form->SetAlphaBlendValue(96);
+  form->Show();
+  EXPECT_TRUE(IsWindowUnicode(form->Handle()));
+  TLayeredAttributes a = LayeredAttributesOf(form->Handle());
+  EXPECT_EQ(a.flags, static_cast<DWORD>(LWA_ALPHA));
+  EXPECT_EQ(a.alpha, 96);
+  // The transparent colour alone, on a window made again.
+  form->SetAlphaBlend(false);
+  form->SetTransparentColorValue(clFuchsia);
+  form->SetTransparentColor(true);
+  form->RecreateWnd();
+  a = LayeredAttributesOf(form->Handle());
+  EXPECT_EQ(a.flags, static_cast<DWORD>(LWA_COLORKEY));
+  EXPECT_EQ(a.key, RGB(255, 0, 255));
+  EXPECT_EQ(WindowTextW(form->Handle()), kCaption);
+}
+
+TEST(UcForms, ADockSiteFormIsMadeBeforeItsDockManagerHooksIt) {
+  TOwn<TUcForm> form(NewForm<TUcForm>(nullptr));
+  form->SetCaption(kCaption);
+  form->SetUseDockManager(true);
+  ASSERT_FALSE(form->HandleAllocated());
+  form->SetDockSite(true);
+  EXPECT_TRUE(form->HandleAllocated());
+  ASSERT_NE(form->DockManager(), nullptr);
+  form->Show();
+  // The dock manager lets go of the window procedure it hooked last; the
+  // trap behind it still answers the library's 8-bit questions.
+  form->SetDockSite(false);
+  EXPECT_EQ(form->GetText(), "??????");
+  EXPECT_EQ(WindowTextW(form->Handle()), kCaption);
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "EightBitPlatform.h"
 #include "TestEnvironment.h"
 #include "UcIniFiles.h"
 
@@ -229,10 +230,7 @@ TEST_F(UcIniFilesTest, AFileThatCannotBeCreatedRaisesTheCreateError) {
 }
 
 TEST_F(UcIniFilesTest, OffTheUnicodePlatformTheEightBitIniClassIsUsed) {
-  struct EightBitPlatform {
-    EightBitPlatform() { IsUnicodePlatform = false; }
-    ~EightBitPlatform() { IsUnicodePlatform = true; }
-  } platform;
+  TEightBitPlatform platform;
   const std::wstring ansiFile = dir.File(L"ansi.ini");
   const auto ini = Make<TUcIniFile>(ansiFile);
   EXPECT_FALSE(WideFileExists(ansiFile));  // the 8-bit class makes the file at the first write

@@ -131,6 +131,10 @@ TEST(UcMenus, ShortCutTextsSpellTheKeysAsTheKeyboardNamesThem) {
   EXPECT_EQ(ShortCutToWideText(VK_HOME), KeyNameOf(VK_HOME, true));
   EXPECT_EQ(ShortCutToWideText(VK_RETURN), KeyNameOf(VK_RETURN));
   EXPECT_EQ(ShortCutToWideText(scNone), L"");
+  // A key without a name leaves the modifiers alone.
+  ASSERT_EQ(MapVirtualKeyW(VK_LBUTTON, 0), 0u);
+  EXPECT_EQ(ShortCutToWideText(VK_LBUTTON), L"");
+  EXPECT_EQ(ShortCutToWideText(scCtrl | scShift | VK_LBUTTON), ctrl + L"+" + shift + L"+");
   // Names are capitalised; a letter after "(" stays upper case.
   EXPECT_EQ(SpecialKeyName(MapVirtualKeyW(VK_F5, 0)), L"F5");
   EXPECT_EQ(ShortCutToWideText(VK_BACK), L"Backspace");  // the keyboard says "BackSpace"
@@ -355,4 +359,107 @@ TEST(UcMenus, AFormsMainMenuGivesWideHintsAndShowsNoShortcutOnItsBar) {
     SendMessageW(h, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   }
   EXPECT_EQ(r.hints, (std::vector<WideString>{L"\x6253\x5F00\x4E00\x4E2A\x6587\x4EF6", L""}));
+}
+
+namespace {
+// Records the pattern bitmaps a canvas's brush takes.
+struct TBrushSpy : TObject {
+  TBrush* brush = nullptr;
+  TNotifyEvent inner;
+  std::vector<TBitmap*> patterns;
+  explicit TBrushSpy(TCanvas* canvas) : brush(canvas->Brush()), inner(brush->OnChange) {
+    brush->OnChange = MakeEvent<&TBrushSpy::Changed>(this);
+  }
+  ~TBrushSpy() { brush->OnChange = inner; }
+  void Changed(TObject* sender) {
+    if (brush->Bitmap()) patterns.push_back(brush->Bitmap());
+    inner(sender);
+  }
+};
+}  // namespace
+
+TEST(UcMenus, ACheckedItemDrawnUnselectedTakesTheCheckPatternBrush) {
+  TOwn<TUcPopupMenu> menu = Make<TUcPopupMenu>(nullptr);
+  TUcMenuItem* item = AddItem(menu->Items(), L"\x4E2D\x6587");
+  TBitmap* pattern = AllocPatternBitmap(clBtnFace, clBtnHighlight);
+  struct Case {
+    bool checked;
+    bool selected;
+    bool patterned;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    SCOPED_TRACE(c.checked * 2 + c.selected);
+    item->SetChecked(c.checked);
+    TOwn<TBitmap> target = Make<TBitmap>();
+    target->SetSize(160, 22);
+    TBrushSpy spy(target->Canvas());
+    item->AdvancedDrawItem(target->Canvas(), Rect(0, 0, 160, 22),
+                           c.selected ? TOwnerDrawState{odSelected} : TOwnerDrawState{}, false);
+    EXPECT_EQ(spy.patterns, c.patterned ? std::vector<TBitmap*>{pattern} : std::vector<TBitmap*>{});
+  }
+}
+
+// ---- merged main menus ----
+
+namespace {
+const WideString kFile = L"\x6587\x4EF6";    // 文件
+const WideString kWindow = L"\x7A97\x53E3";  // 窗口
+const WideString kEdit = L"\x7F16\x8F91";    // 编辑
+const WideString kTools = L"\x5DE5\x5177";   // 工具
+const WideString kCopy = L"\x590D\x5236";    // 复制
+const WideString kView = L"\x89C6\x56FE";    // 视图
+
+class TfrmUcMergeMenus : public TUcForm {
+  DECLARE_CLASS(TfrmUcMergeMenus, TUcForm)
+ public:
+  TMainMenu* mnuMain = nullptr;
+  TMainMenu* mnuChild = nullptr;
+  TUcMenuItem* mniEdit = nullptr;
+  TUcMenuItem* mniCopy = nullptr;
+  std::vector<TObject*> clicks;
+  void mniClick(TObject* sender) { clicks.push_back(sender); }
+};
+BEGIN_PUBLISHED(TfrmUcMergeMenus)
+  PUBLISH_FIELD(TfrmUcMergeMenus, mnuMain)
+  PUBLISH_FIELD(TfrmUcMergeMenus, mnuChild)
+  PUBLISH_FIELD(TfrmUcMergeMenus, mniEdit)
+  PUBLISH_FIELD(TfrmUcMergeMenus, mniCopy)
+  PUBLISH_METHOD(TfrmUcMergeMenus, mniClick)
+END_PUBLISHED
+
+std::vector<WideString> BarTexts(HMENU bar) {
+  std::vector<WideString> texts;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) texts.push_back(MenuTextW(bar, i));
+  return texts;
+}
+}  // namespace
+
+TEST(UcMenus, AMergedMenuShowsItsWideCaptionsOnTheFormsBar) {
+  RegisterClasses({TfrmUcMergeMenus::StaticClass()});
+  TOwn<TfrmUcMergeMenus> f = Make<TfrmUcMergeMenus>(nullptr);
+  f->Show();
+  const HWND h = f->Handle();
+  const HMENU bar = GetMenu(h);
+  ASSERT_EQ(bar, f->mnuMain->Handle());
+  EXPECT_EQ(BarTexts(bar), (std::vector<WideString>{kFile, kWindow}));
+
+  f->mnuMain->Merge(f->mnuChild);
+  EXPECT_EQ(BarTexts(bar), (std::vector<WideString>{kFile, kEdit, kTools}));
+  EXPECT_EQ(MenuTextW(GetSubMenu(bar, 1), 0), kCopy + L"\t" + ShortCutToWideText(scCtrl | 'C'));
+  SaveWindowScreenshot(h, "ucmenus-merged-bar");
+  // The merged items' commands, hints and changes go through the form.
+  SendMessageW(h, WM_COMMAND, f->mniCopy->Command(), 0);
+  EXPECT_EQ(f->clicks, std::vector<TObject*>{f->mniCopy});
+  TRecorder r;
+  {
+    THintCapture capture(r);
+    SendMessageW(h, WM_MENUSELECT, MAKEWPARAM(f->mniCopy->Command(), MF_STRING),
+                 reinterpret_cast<LPARAM>(GetSubMenu(bar, 1)));
+  }
+  EXPECT_EQ(r.hints, std::vector<WideString>{L"\x590D\x5236\x6240\x9009\x7684\x6587\x5B57"});
+  f->mniEdit->SetCaption(kView);
+  EXPECT_EQ(BarTexts(bar), (std::vector<WideString>{kFile, kView, kTools}));
+
+  f->mnuMain->Unmerge(f->mnuChild);
+  EXPECT_EQ(BarTexts(bar), (std::vector<WideString>{kFile, kWindow}));
 }

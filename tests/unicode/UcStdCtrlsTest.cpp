@@ -7,6 +7,7 @@
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "Themes.h"
+#include "UcMenus.h"
 #include "UcStdCtrls.h"
 
 namespace {
@@ -483,6 +484,39 @@ TEST_F(UcStdCtrls, AWideActionGivesItsCaptionAndHintToItsControls) {
   label->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.HintWindowClass, TUcCustomHintWindow::StaticClass());
   EXPECT_EQ(GetWideHintFromHintInfo(info), kChinese);
+}
+
+TEST_F(UcStdCtrls, TheShortcutOfTheActionFollowsTheWideHintWithTheKeyboardsKeyNames) {
+  TUcAction* action = New<TUcAction>(form.get());
+  action->SetWideHint(kChinese + L"|" + kEnglish);
+  action->SetShortCut(scCtrl | 'S');
+  auto* edit = Add<TUcEdit>({10, 10, 200, 34});
+  edit->SetAction(action);
+  edit->SetShowHint(true);
+  const WideString withShortCut = kChinese + L" (" + ShortCutToWideText(scCtrl | 'S') + L")";
+  for (bool shortCuts : {true, false}) {
+    Application->HintShortCuts = shortCuts;
+    THintInfo info;
+    info.HintControl = edit;
+    info.HintWindowClass = THintWindow::StaticClass();
+    edit->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(GetWideHintFromHintInfo(info), shortCuts ? withShortCut : kChinese);
+  }
+  Application->HintShortCuts = true;
+
+  // The hint window under the mouse shows it.
+  Application->HintPause = 10;
+  const POINT p = edit->ClientToScreen(POINT{5, 5});
+  SetCursorPos(p.x, p.y);
+  edit->Perform(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  const bool shown = PumpUntil(
+      [] { return Application->HintWindow() && IsWindowVisible(Application->HintWindow()->WindowHandle()); }, 2000);
+  Application->HintPause = 500;
+  ASSERT_TRUE(shown);
+  auto* hint = Cast<TUcCustomHintWindow>(Application->HintWindow());
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->Caption(), withShortCut);
+  Application->CancelHint();
 }
 
 TEST_F(UcStdCtrls, AButtonIsClickedByTheHotkeyOfItsWideCaption) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "EightBitPlatform.h"
 #include "TestEnvironment.h"
 #include "WideSysUtils.h"
 
@@ -16,18 +17,6 @@ namespace {
 class WideSysUtilsTest : public ::testing::Test {
  protected:
   void SetUp() override { InitializeWideSysUtils(); }
-};
-
-// Runs a block on the 8-bit path of the wrappers.
-class AnsiPlatform {
- public:
-  AnsiPlatform() { IsUnicodePlatform = false; }
-  ~AnsiPlatform() { IsUnicodePlatform = saved_; }
-  AnsiPlatform(const AnsiPlatform&) = delete;
-  AnsiPlatform& operator=(const AnsiPlatform&) = delete;
-
- private:
-  bool saved_ = IsUnicodePlatform;
 };
 
 struct HandleCloser {
@@ -94,7 +83,7 @@ TEST_F(WideSysUtilsTest, ModuleFileNameIsTheWideNameOrTheSystemError) {
   EXPECT_THROW(WideModuleFileName(reinterpret_cast<HMODULE>(0x12340000)), EOSError);
 
   // The 8-bit path cuts a long name to the buffer, without terminator.
-  AnsiPlatform ansi;
+  TEightBitPlatform ansi;
   wchar_t buffer[8];
   std::fill(std::begin(buffer), std::end(buffer), L'#');
   EXPECT_EQ(GetModuleFileNameWideOrAnsi(nullptr, buffer, 5), 5u);
@@ -109,7 +98,7 @@ TEST_F(WideSysUtilsTest, MessagesComeFromTheSystemOrNameTheCodeAndModule) {
   EXPECT_EQ(WideSysErrorMessage(0x2FFFFFFF), L"Unspecified error (805306367) from system.");
   EXPECT_EQ(WideFormatModuleMessage(GetModuleHandleW(nullptr), L"tests", 0x2FFFFFFF),
             L"Unspecified error (805306367) from tests.");
-  AnsiPlatform ansi;
+  TEightBitPlatform ansi;
   EXPECT_EQ(WideSysErrorMessage(ERROR_FILE_NOT_FOUND), text);
 }
 
@@ -158,7 +147,7 @@ TEST_F(WideSysUtilsTest, WordBoundariesAreSpacesPunctuationAndZero) {
             L"dog\x3000" L"concat,dog");
   EXPECT_EQ(WideStringReplace(L"a<br>b<BR>c", L"<BR>", L"\r\n", {rfReplaceAll, rfIgnoreCase}), L"a\r\nb\r\nc");
 
-  AnsiPlatform ansi;
+  TEightBitPlatform ansi;
   EXPECT_TRUE(IsWideCharSpace(L' '));
   EXPECT_TRUE(IsWideCharPunct(L'!'));
   EXPECT_FALSE(IsWideCharPunct(L'b'));
@@ -170,7 +159,7 @@ TEST_F(WideSysUtilsTest, EightBitPathsConvertTextsAndResults) {
   wchar_t buffer[MAX_PATH];
   LPWSTR filePart = nullptr;
   {
-    AnsiPlatform ansi;
+    TEightBitPlatform ansi;
     const DWORD n = GetFullPathNameWideOrAnsi(L"sub\\caf\x00E9.txt", MAX_PATH, buffer, &filePart);
     const WideString full = dir.Path() + L"sub\\caf\x00E9.txt";
     EXPECT_EQ(WideString(buffer, n), full);
@@ -203,7 +192,7 @@ TEST_F(WideSysUtilsTest, EightBitPathsConvertTextsAndResults) {
   GetWindowTextW(wnd, buffer, MAX_PATH);
   EXPECT_STREQ(buffer, L"caf\x00E9 \x4E2D");
   {
-    AnsiPlatform ansi;
+    TEightBitPlatform ansi;
     DrawTextWideOrAnsi(dc, L"abcdef", 2, &ansiRect, DT_CALCRECT | DT_SINGLELINE);
     SetWindowTextWideOrAnsi(wnd, L"caf\x00E9 \x4E2D");
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 
+#include "EightBitPlatform.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "UcForms.h"
@@ -339,6 +340,47 @@ TEST(UcViewerCtrlsForm, ReadsWideItemsAndHintsFromTheDescription) {
   EXPECT_EQ(form->dtpDay->Hint(), L"\x65E5\x671F");
   EXPECT_TRUE(form->dtpDay->ShowCheckbox());
   EXPECT_FALSE(form->dtpDay->Checked());
+}
+
+TEST(UcViewerCtrlsForm, OffTheUnicodePlatformTheListBoxKeepsItsItemsInEightBit) {
+  RegisterClasses({TfrmViewerCtrls::StaticClass()});
+  TEightBitPlatform platform;
+  const TOwn<TfrmViewerCtrls> form = Make<TfrmViewerCtrls>(nullptr);
+  TUcListBox* list = form->lstFriendList;
+  const HWND w = list->Handle();
+  EXPECT_FALSE(IsWindowUnicode(w));
+  EXPECT_EQ(ClassOf(w), L"TUcListBox");
+  ASSERT_EQ(list->Items()->GetCount(), 2);
+  EXPECT_EQ(list->Items()->Get(0), L"alice");
+  EXPECT_EQ(list->Items()->Get(1), L"??");  // as the code page holds the Chinese name
+  EXPECT_EQ(list->Items()->IndexOf(L"ALICE"), 0);
+  EXPECT_EQ(list->Items()->IndexOf(L"ali"), -1);
+  list->Items()->Insert(1, L"Bob");
+  list->Items()->Put(0, L"carol");
+  EXPECT_EQ(list->Items()->Get(0), L"carol");
+  EXPECT_EQ(list->Items()->Get(1), L"Bob");
+  EXPECT_THROW(list->Items()->Get(3), EStringListError);
+
+  // A virtual list box answers in 8-bit, with the length of what it copies.
+  struct Texts : TObject {
+    std::vector<WideString> texts;
+    void Data(TWinControl*, int index, WideString& data) { data = texts.at(index); }
+  } data;
+  data.texts = {kZhangSan + L"1", L"\xD83D\xDE00 smile"};
+  auto* virtualList = New<TUcListBox>(form.get());
+  virtualList->SetParent(form.get());
+  virtualList->SetStyle(lbVirtual);
+  virtualList->SetCount(2);
+  virtualList->OnData = MakeEvent<&Texts::Data>(&data);
+  const HWND v = virtualList->Handle();
+  for (int i = 0; i < 2; ++i) {
+    const AnsiString expected = WideStringToAnsi(data.texts[i]);
+    char text[32] = {};
+    EXPECT_EQ(SendMessageA(v, LB_GETTEXTLEN, i, 0), static_cast<LRESULT>(expected.size()));
+    EXPECT_EQ(SendMessageA(v, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text)), static_cast<LRESULT>(expected.size()));
+    EXPECT_EQ(AnsiString(text), expected);
+  }
+  EXPECT_EQ(virtualList->Items()->Get(0), L"??1");
 }
 
 }  // namespace
