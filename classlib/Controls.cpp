@@ -1270,10 +1270,15 @@ void TWinControl::AlignControls(TControl*, RECT*) {
   ++alignLevel_;
   RECT rect = ClientRect();
   AdjustClientRect(rect);
+  // Hidden containers that are shown one at a time (tab sheets) are laid
+  // out too, so that their size is known before they show.
+  const auto laidOut = [](TControl* c) {
+    return c->Visible() || (c->ControlStyle().Contains(csAcceptsControls) && c->ControlStyle().Contains(csNoDesignVisible));
+  };
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;
     for (TControl* c : controls_)
-      if (c->Align() == a && c->Visible()) list.push_back(c);
+      if (c->Align() == a && laidOut(c)) list.push_back(c);
     auto key = [a](TControl* c) {
       switch (a) {
         case alTop: return c->Top();
