@@ -1273,7 +1273,8 @@ void TWinControl::AlignControls(TControl*, RECT*) {
   // Hidden containers that are shown one at a time (tab sheets) are laid
   // out too, so that their size is known before they show.
   const auto laidOut = [](TControl* c) {
-    return c->Visible() || (c->ControlStyle().Contains(csAcceptsControls) && c->ControlStyle().Contains(csNoDesignVisible));
+    const TControlStyle style = c->ControlStyle();
+    return c->Visible() || (style.Contains(csAcceptsControls) && style.Contains(csNoDesignVisible));
   };
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;

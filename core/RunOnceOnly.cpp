@@ -38,7 +38,8 @@ bool IsInstanceWindow(HWND window) {
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
   const std::wstring other = ProgramFileName(processId), own = ProgramFileName(GetCurrentProcessId());
-  return !own.empty() && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, other.c_str(), -1, own.c_str(), -1) == CSTR_EQUAL;
+  return !own.empty() &&
+         CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, other.c_str(), -1, own.c_str(), -1) == CSTR_EQUAL;
 }
 }  // namespace
 

@@ -16,7 +16,8 @@ const char kApplicationClass[] = "TApplication";
 struct Window {
   HWND handle;
   explicit Window(HWND owner = nullptr, DWORD style = WS_OVERLAPPEDWINDOW, const char* className = "STATIC") {
-    handle = CreateWindowExA(0, className, "guard test", style, 10, 10, 100, 60, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+    handle = CreateWindowExA(0, className, "guard test", style, 10, 10, 100, 60, owner, nullptr, GetModuleHandleA(nullptr),
+                             nullptr);
   }
   ~Window() {
     if (IsWindow(handle)) DestroyWindow(handle);
@@ -163,7 +164,8 @@ TEST_F(Guard, ACellNamingAWindowThatIsNoInstancesMakesThisStartTheFirst) {
   Window recycled(nullptr, WS_OVERLAPPEDWINDOW);
   Process viewer(ProgramPath(L"Brevlon.exe"));
   HWND otherProgram = nullptr;
-  ASSERT_TRUE(PumpUntil([&] { return (otherProgram = ApplicationWindowOf(viewer.info.dwProcessId)) != nullptr; }, 10000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return (otherProgram = ApplicationWindowOf(viewer.info.dwProcessId)) != nullptr; }, 10000));
   for (const HWND stored : {recycled.handle, otherProgram}) {
     sysCommands.clear();
     originalProc = reinterpret_cast<WNDPROC>(

@@ -284,7 +284,8 @@ TEST_F(OutgoingPath, AConfirmedMessageGoesToThePartnerOfTheConversationAsItIsThe
   const WindowAction confirm(L"TfrmConfirm.UnicodeClass", [&](HWND dialog) {
     TThread::Synchronize([&] { client.RenameConversation(conversation, L"Bob (在线)"); });
     std::wstring caption;
-    for (int i = 0; i < 200 && caption != L"Bob"; ++i, Sleep(20)) TThread::Synchronize([&] { caption = monitor->Caption(); });
+    for (int i = 0; i < 200 && caption != L"Bob"; ++i, Sleep(20))
+      TThread::Synchronize([&] { caption = monitor->Caption(); });
     PostMessageW(FindWindowExW(dialog, nullptr, L"TUcBitBtn.UnicodeClass", nullptr), BM_CLICK, 0, 0);
   });
   const std::size_t before = client.Sent().size();
