@@ -201,7 +201,7 @@ WideString ExceptionMessage(const std::exception_ptr& e) {
   } catch (const std::exception& ex) {
     return UTF8Decode(ex.what());
   } catch (...) {
-    return L"Unknown exception";
+    return WIDE("Unknown exception");
   }
 }
 
