@@ -983,7 +983,7 @@ END_PUBLISHED
 void TTabSheet::Create(TComponent* owner) {
   TWinControl::Create(owner);
   controlStyle_ = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks,
-                                csParentBackground};
+                                csParentBackground, csNoDesignVisible};
   SetAlign(alClient);
   SetVisible(false);
 }

@@ -1284,10 +1284,16 @@ void TWinControl::AlignControls(TControl*, RECT* remaining) {
   ++alignLevel_;
   RECT rect = ClientRect();
   AdjustClientRect(rect);
+  // Hidden containers that are shown one at a time (tab sheets) are laid
+  // out too, so that their size is known before they show.
+  const auto laidOut = [](TControl* c) {
+    const TControlStyle style = c->ControlStyle();
+    return c->Visible() || (style.Contains(csAcceptsControls) && style.Contains(csNoDesignVisible));
+  };
   for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
     std::vector<TControl*> list;
     for (TControl* c : controls_)
-      if (c->Align() == a && c->Visible()) list.push_back(c);
+      if (c->Align() == a && laidOut(c)) list.push_back(c);
     auto key = [a](TControl* c) {
       switch (a) {
         case alTop: return c->Top();

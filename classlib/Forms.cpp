@@ -1041,12 +1041,8 @@ void TApplication::HandleException(const std::exception_ptr& e) {
   } catch (const Exception& ex) {
     if (OnException) OnException(this, ex);
     else ShowException(ex);
-  } catch (const std::exception& ex) {
-    Exception wrapped(UTF8Decode(ex.what()));
-    if (OnException) OnException(this, wrapped);
-    else ShowException(wrapped);
   } catch (...) {
-    Exception wrapped("Unknown exception");
+    const Exception wrapped(ExceptionMessage(e));
     if (OnException) OnException(this, wrapped);
     else ShowException(wrapped);
   }

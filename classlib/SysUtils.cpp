@@ -193,6 +193,18 @@ const char* Exception::what() const noexcept {
   return what_.c_str();
 }
 
+WideString ExceptionMessage(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const Exception& ex) {
+    return ex.Message();
+  } catch (const std::exception& ex) {
+    return UTF8Decode(ex.what());
+  } catch (...) {
+    return WIDE("Unknown exception");
+  }
+}
+
 void Assert(bool condition, const AnsiString& message) {
   if (!condition) throw EAssertionFailed(message);
 }

@@ -66,6 +66,10 @@ class Exception : public std::exception {
   mutable std::string what_;
 };
 
+// The text of any exception: an Exception's message, a standard
+// exception's text, else "Unknown exception".
+WideString ExceptionMessage(const std::exception_ptr& e);
+
 #define DECLARE_EXCEPTION(E, Base)                                 \
   class E : public Base {                                          \
    public:                                                         \

@@ -3,24 +3,29 @@
 #include "UcClasses.h"
 #include "WideSysUtils.h"
 
-AnsiString HistoryFolder(const AnsiString& programDirectory) { return programDirectory + "History\\"; }
+WideString HistoryFolder(const WideString& programDirectory) { return programDirectory + L"History\\"; }
 
-WideString HistoryDayFile(const AnsiString& programDirectory, const WideString& partner, TDateTime day) {
-  return AnsiStringToWide(HistoryFolder(programDirectory)) + partner + L"\\" +
-         AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) + L".dat";
+WideString HistoryDayFile(const WideString& programDirectory, const WideString& partner, TDateTime day) {
+  return HistoryFolder(programDirectory) + partner + L"\\" + AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) +
+         L".dat";
 }
 
-void AppendHistoryRecord(const AnsiString& programDirectory, const WideString& partner, const WideString& record,
+void AppendHistoryRecord(const WideString& programDirectory, const WideString& partner, const WideString& record,
                          TDateTime now) {
   // One reading of the clock names the file and stamps the record.
   const WideString path = HistoryDayFile(programDirectory, partner, now);
   // The folder itself, not the path's doubled backslash of an empty
   // partner, which would stop the climb before the history folder exists.
-  if (!WideForceDirectories(AnsiStringToWide(HistoryFolder(programDirectory)) + partner))
+  if (!WideForceDirectories(HistoryFolder(programDirectory) + partner))
     throw EUcGeneralError("Unable to create directory");
   const Word mode = WideFileExists(path) ? Word(fmOpenWrite | fmShareDenyNone) : fmCreate;
   TOwn<TUcFileStream> file = Make<TUcFileStream>(path, mode);
   file->Seek(0, TSeekOrigin::soEnd);
   const WideString text = L"\xFEFF" + AnsiStringToWide(FormatDateTime("yyyy-mm-dd", now)) + L" " + record + L"\r\n";
   file->WriteBuffer(text.data(), static_cast<std::int32_t>(text.size() * sizeof(WideChar)));
+}
+
+void AppendHistoryRecord(const AnsiString& programDirectory, const WideString& partner, const WideString& record,
+                         TDateTime now) {
+  AppendHistoryRecord(AnsiStringToWide(programDirectory), partner, record, now);
 }

@@ -121,24 +121,42 @@ void TfrmSkype_Main::UcFormCreate(TObject*) {
     const AnsiString version = GetAppVersion();
     if (!version.empty()) lblVersionStr->SetCaption(AnsiStringToWide(version));
     RunUpdater();
-  } catch (const Exception& e) {
-    MessageBoxA(Handle(), WideStringToAnsi(e.Message()).c_str(), "Information", MB_ICONERROR);
+  } catch (...) {
+    // Any error, also one that is no library exception (out of memory),
+    // ends the start.
+    MessageBoxA(Handle(), WideStringToAnsi(ExceptionMessage(std::current_exception())).c_str(), "Information",
+                MB_ICONERROR);
     Application->Terminate();
   }
 }
 
 void TfrmSkype_Main::UcFormDestroy(TObject*) {
   if (!FConfig) return;  // the create handler failed before it was made
+  WideString failure;
   try {
     FConfig->SendIndex = cbbSendLang->ItemIndex();
     FConfig->RecvIndex = cbbRecvLang->ItemIndex();
     FConfig->SaveConfig();
-    for (int slot = 0; slot < MonitorSlots; ++slot) FreeMonitor(slot);
-    FConfig.reset();
-    Free(FoundTitles);
-    FoundTitles = nullptr;
-    Free(FoundHandles);
-    FoundHandles = nullptr;
+  } catch (...) {
+    failure = ExceptionMessage(std::current_exception());
+  }
+  // The monitor windows and lists go also when the settings could not be
+  // saved: the units they use shut down after this window.
+  for (int slot = 0; slot < MonitorSlots; ++slot) {
+    try {
+      FreeMonitor(slot);
+    } catch (...) {
+      // The others go all the same.
+    }
+  }
+  FConfig.reset();
+  Free(FoundTitles);
+  FoundTitles = nullptr;
+  Free(FoundHandles);
+  FoundHandles = nullptr;
+  if (failure.empty()) return;
+  try {
+    ShowMessage(failure);
   } catch (...) {
   }
 }
@@ -234,14 +252,14 @@ void TfrmSkype_Main::StartTranslate() {
       const TSkypeClient client = Skype1->Client();
       if (client.IsRunning()) client.Focus();
       else client.Start(false, false);
-    } catch (const Exception&) {
+    } catch (...) {
       MessageBoxW(Handle(), GetHintText(L"SKYPE_NOT_INSTALL").c_str(), GetHintText(L"HINT_CAPTION").c_str(),
                   MB_ICONINFORMATION | MB_TOPMOST);
       return;
     }
     try {
       Skype1->Attach(AttachProtocol, true);
-    } catch (const Exception&) {
+    } catch (...) {
       return;
     }
     FSkypeUIVersion = 3;
@@ -327,8 +345,10 @@ AnsiString GetAppVersion() {
 // ---- received messages ----
 
 bool HasTranslationBraces(const WideString& text) {
-  const AnsiString trimmed = Trim(WideStringToAnsi(text));
-  return trimmed.find('{') != AnsiString::npos && !trimmed.empty() && trimmed.back() == '}';
+  // Tested in UTF-16: in a double-byte code page the second byte of a
+  // final character may be "}".
+  const WideString trimmed = Trim(text);
+  return trimmed.find(L'{') != WideString::npos && !trimmed.empty() && trimmed.back() == L'}';
 }
 
 void TfrmSkype_Main::Skype1MessageStatus(TObject*, const TSkypeChatMessage& pMessage, Integer Status) {

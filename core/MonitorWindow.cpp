@@ -171,6 +171,9 @@ void TfrmSkype_Monitor::FormCreate(TObject*) {
   FSpeakList = Make<TSpeakThreadList>();
   FSpeakList->SetMaxThreads(1);
   FSpeakList->Paused = false;
+  // The rich edit of this platform breaks the line on the Enter key itself,
+  // before the key handler sees the character.
+  edtInput->OnKeyDown = MakeEvent<&TfrmSkype_Monitor::edtInputKeyDown>(this);
 }
 
 void TfrmSkype_Monitor::BeforeDestruction() {
@@ -301,6 +304,11 @@ void TfrmSkype_Monitor::btnStartTranslateClick(TObject*) {
 }
 
 // ---- input and display ----
+
+void TfrmSkype_Monitor::edtInputKeyDown(TObject*, Word& key, TShiftState shift) {
+  // Ctrl+Enter gives no character 13 and still breaks the line.
+  if (key == VK_RETURN && !shift.Contains(ssCtrl)) key = 0;
+}
 
 void TfrmSkype_Monitor::edtInputKeyPress(TObject*, char& key) {
   if (key != 13) return;
@@ -462,10 +470,13 @@ void TfrmSkype_Monitor::SendResult() {
   const auto alive = alive_;
   TfrmSkype_Main& main = MainWindow();
   const WideString source = FSendResult.SourceText();
-  const WideString partner = GetPartnerHandle();
   if (!FSendResult.Success) {
+    const WideString partner = GetPartnerHandle();
     const WideString message = source + CR + MessageText(L"TANSLATE_TIMEOUT");
-    main.Skype1->SendMessage(partner, message);
+    // A conversation without a partner (a group chat) gets it the way it
+    // gets a translation.
+    if (partner.empty()) SendToConversation(message, partner);
+    else main.Skype1->SendMessage(partner, message);
     AddDisplayLine(TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message, clBlue);
     if (main.chkSaveHistory->Checked()) AppendHistory(partner, TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message);
     return;
@@ -476,6 +487,8 @@ void TfrmSkype_Monitor::SendResult() {
     // Hand-overs ran meanwhile: the window may be gone.
     if (!*alive) return;
   }
+  // Read now: the conversation may have been renamed while the dialog was open.
+  const WideString partner = GetPartnerHandle();
   WideString message = ComposeMessage(source, translation, GetSendMethod());
   SendToConversation(message, partner);
   if (main.chkAutoRead->Checked()) FSpeakList->Add(Trim(translation) + L":" + AnsiStringToWide(GetRecvLangCode()));
@@ -527,7 +540,8 @@ void TfrmSkype_Monitor::ShowReceivedResult() {
 
 void TfrmSkype_Monitor::AppendHistory(const WideString& partnerHandle, const WideString& record) {
   try {
-    AppendHistoryRecord(ProgramDirectory(), partnerHandle, record, Now());
+    // The UTF-16 program directory, where the viewer looks.
+    AppendHistoryRecord(WideExtractFilePath(WideParamStr(0)), partnerHandle, record, Now());
   } catch (const Exception& e) {
     ShowMessage(e.Message());
   }

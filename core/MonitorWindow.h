@@ -110,6 +110,8 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   Byte FStopped = 0;         // 1 while only the start panel shows
 
  private:
+  // Leaves Enter to edtInputKeyPress (see FormCreate).
+  void edtInputKeyDown(TObject* sender, Word& key, TShiftState shift);
   void BuildLanguageMenus();
   void PopupBelowToolBar(TPopupMenu* menu);
   // Checks the language items of Menu whose caption is Sender's text.

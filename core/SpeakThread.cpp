@@ -17,7 +17,8 @@ const char kUserAgent[] =
 constexpr std::size_t kMaxCodeLength = 100;
 
 // All monitor windows share the one "Speak.mpg": whoever holds this lock
-// downloads, saves, plays and closes it.
+// saves, plays and closes it. Downloads run outside it, so that a slow
+// service keeps no other window silent.
 std::mutex& SpeakFileLock() {
   static std::mutex lock;
   return lock;
@@ -156,10 +157,10 @@ void TSpeakThread::Speak(TMCIPlayer& player) {
                              "&tl=" + UrlEncode(UTF8Encode(languageCode_)) + "&prev=input";
 
   TOwn<TMemoryStream> audio = Make<TMemoryStream>();
+  CheckTerminated();
+  http->Get(address, *audio);
   std::lock_guard guard(SpeakFileLock());
   try {
-    CheckTerminated();
-    http->Get(address, *audio);
     CheckTerminated();
     audio->SaveToFile(audioFile_);
     player.FileName = audioFile_;

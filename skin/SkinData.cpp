@@ -93,6 +93,17 @@ void TSkinData::WriteSkinStream(TStream& stream) {
 bool TSkinData::LoadSkin() {
   noSkin_ = true;
   if (IsDesigning(this)) return false;
+  try {
+    return ReadSkin();
+  } catch (const Exception& e) {
+    // A damaged package is told like one of another version, and the
+    // program runs without a skin instead of failing with its form.
+    ShowPlainMessage(e.Message());
+    return false;
+  }
+}
+
+bool TSkinData::ReadSkin() {
   TSkinReader reader;
   if (!reader.ReadPackage(*storedPackage_)) {
     ShowPlainMessage(L"此文件版本不同\r请升级新版本 !");

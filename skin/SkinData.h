@@ -69,7 +69,7 @@ class TSkinData : public TComponent {
 
   // ---- loading ----
   // Unpacks and parses StoredPackage; false when it is not a package of
-  // a known version (the user is told so).
+  // a known version or cannot be read (the user is told so).
   bool LoadSkin();
   // After a new skin was loaded at run time: the skinned windows take it.
   void RefreshSkin();
@@ -135,6 +135,7 @@ class TSkinData : public TComponent {
       TSkinControlTypes::FromBits(0x3FFFFF) - TSkinControlTypes{xcMenuItem, xcFastReport};
 
  private:
+  bool ReadSkin();
   void FillDefaultSkin3rd();
 
   // The parse of the description, in SkinDataParse.cpp.

@@ -23,33 +23,33 @@ class HistoryWriter : public testing::Test {
 }  // namespace
 
 TEST_F(HistoryWriter, RecordsOfOneDayGoToOneFileEachWithItsOwnMark) {
-  AppendHistoryRecord(dir.AnsiPath(), L"bob", L"12:00:00 I say:\rhi", kDay);
-  AppendHistoryRecord(dir.AnsiPath(), L"bob", L"\x4E2D\x6587", kDay);
+  AppendHistoryRecord(dir.Path(), L"bob", L"12:00:00 I say:\rhi", kDay);
+  AppendHistoryRecord(dir.Path(), L"bob", L"\x4E2D\x6587", kDay);
   std::string bytes = ReadFileBytes(dir.File(L"History\\bob\\2026-12-12.dat"));
   EXPECT_EQ(bytes, "\xFF\xFE" + Utf16(L"2026-12-12 12:00:00 I say:\rhi\r\n") + "\xFF\xFE" +
                        Utf16(L"2026-12-12 \x4E2D\x6587\r\n"));
 }
 
 TEST_F(HistoryWriter, RecordsAroundMidnightGoToTheFilesOfTheirDays) {
-  AppendHistoryRecord(dir.AnsiPath(), L"bob", L"late", kDay);
-  AppendHistoryRecord(dir.AnsiPath(), L"bob", L"early", kDay + 3.0 / 86400);
+  AppendHistoryRecord(dir.Path(), L"bob", L"late", kDay);
+  AppendHistoryRecord(dir.Path(), L"bob", L"early", kDay + 3.0 / 86400);
   EXPECT_EQ(ReadFileBytes(dir.File(L"History\\bob\\2026-12-13.dat")), "\xFF\xFE" + Utf16(L"2026-12-13 early\r\n"));
   EXPECT_EQ(ReadFileBytes(dir.File(L"History\\bob\\2026-12-12.dat")), "\xFF\xFE" + Utf16(L"2026-12-12 late\r\n"));
 }
 
 TEST_F(HistoryWriter, AnEmptyPartnerWritesIntoTheHistoryFolderItself) {
-  AppendHistoryRecord(dir.AnsiPath(), L"", L"x", kDay);
+  AppendHistoryRecord(dir.Path(), L"", L"x", kDay);
   EXPECT_EQ(ReadFileBytes(dir.File(L"History\\2026-12-12.dat")), "\xFF\xFE" + Utf16(L"2026-12-12 x\r\n"));
 }
 
 TEST_F(HistoryWriter, AFileHeldByTheViewerMakesTheAppendFailWithTheOpenError) {
-  AppendHistoryRecord(dir.AnsiPath(), L"bob", L"first", kDay);
+  AppendHistoryRecord(dir.Path(), L"bob", L"first", kDay);
   const std::wstring path = dir.File(L"History\\bob\\2026-12-12.dat");
   // The viewer reads denying writers.
   HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   try {
-    AppendHistoryRecord(dir.AnsiPath(), L"bob", L"lost", kDay);
+    AppendHistoryRecord(dir.Path(), L"bob", L"lost", kDay);
     ADD_FAILURE() << "no error";
   } catch (const EFOpenError& e) {
     EXPECT_EQ(e.Message().rfind(L"Cannot open file \"" + path + L"\". ", 0), 0u) << e.what();
@@ -63,9 +63,16 @@ TEST_F(HistoryWriter, AFolderThatCannotBeMadeRaisesTheDirectoryError) {
   CreateDirectoryW(dir.File(L"History").c_str(), nullptr);
   WriteFileBytes(dir.File(L"History\\bob"), "x");
   try {
-    AppendHistoryRecord(dir.AnsiPath(), L"bob", L"lost", kDay);
+    AppendHistoryRecord(dir.Path(), L"bob", L"lost", kDay);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), L"Unable to create directory");
   }
+}
+
+TEST_F(HistoryWriter, AProgramDirectoryOutsideTheSystemCodePageKeepsItsName) {
+  const std::wstring program = dir.File(L"\x5386\x53F2 \x0439\\");
+  ASSERT_TRUE(CreateDirectoryW(program.c_str(), nullptr));
+  AppendHistoryRecord(program, L"bob", L"x", kDay);
+  EXPECT_EQ(ReadFileBytes(program + L"History\\bob\\2026-12-12.dat"), "\xFF\xFE" + Utf16(L"2026-12-12 x\r\n"));
 }

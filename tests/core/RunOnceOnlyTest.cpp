@@ -1,16 +1,23 @@
 // The single-instance guard, in this process and with two real starts of
 // the program.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
 
 #include "RunOnceOnly.h"
 #include "TestEnvironment.h"
 
 namespace {
 
+// The class of the class library's application window, which is what an
+// instance of the program stores.
+const char kApplicationClass[] = "TApplication";
+
 struct Window {
   HWND handle;
-  explicit Window(HWND owner = nullptr, DWORD style = WS_OVERLAPPEDWINDOW) {
-    handle = CreateWindowExA(0, "STATIC", "guard test", style, 10, 10, 100, 60, owner, nullptr, nullptr, nullptr);
+  explicit Window(HWND owner = nullptr, DWORD style = WS_OVERLAPPEDWINDOW, const char* className = "STATIC") {
+    handle = CreateWindowExA(0, className, "guard test", style, 10, 10, 100, 60, owner, nullptr, GetModuleHandleA(nullptr),
+                             nullptr);
   }
   ~Window() {
     if (IsWindow(handle)) DestroyWindow(handle);
@@ -74,6 +81,27 @@ std::vector<HWND> MainWindowsOf(DWORD pid) {
   return ctx.found;
 }
 
+// The class library's application window of a process.
+HWND ApplicationWindowOf(DWORD pid) {
+  struct Ctx {
+    DWORD pid;
+    HWND found;
+  } ctx{pid, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL __attribute__((stdcall)) {
+        auto* c = reinterpret_cast<Ctx*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (owner != c->pid || std::string(cls) != kApplicationClass) return TRUE;
+        c->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
 HWND WaitForMainWindow(const Process& p) {
   HWND found = nullptr;
   PumpUntil(
@@ -96,7 +124,8 @@ void CloseProgram(const Process& p, HWND main) {
 }  // namespace
 
 TEST_F(Guard, TheFirstStartStoresItsWindowAndASecondWakesItAndItsPopup) {
-  Window first(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE), other(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  Window first(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, kApplicationClass);
+  Window other(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE, kApplicationClass);
   Window popup(first.handle, WS_POPUP | WS_VISIBLE);
   sysCommands.clear();
   originalProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(first.handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc)));
@@ -127,6 +156,57 @@ TEST_F(Guard, ACellNamingAWindowThatIsGoneMakesThisStartTheFirst) {
   Window mine;
   EXPECT_FALSE(AlreadyRunning(mine.handle));
   EXPECT_EQ(*InstanceView, mine.handle);
+}
+
+TEST_F(Guard, ACellNamingAWindowThatIsNoInstancesMakesThisStartTheFirst) {
+  // The handle of an ended instance given to a window of another kind, and
+  // the application window of another program of the class library.
+  Window recycled(nullptr, WS_OVERLAPPEDWINDOW);
+  Process viewer(ProgramPath(L"Brevlon.exe"));
+  HWND otherProgram = nullptr;
+  ASSERT_TRUE(
+      PumpUntil([&] { return (otherProgram = ApplicationWindowOf(viewer.info.dwProcessId)) != nullptr; }, 10000));
+  for (const HWND stored : {recycled.handle, otherProgram}) {
+    sysCommands.clear();
+    originalProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(recycled.handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc)));
+    OpenInstanceMapping();
+    *InstanceView = stored;
+    Window mine(nullptr, WS_OVERLAPPEDWINDOW, kApplicationClass);
+    EXPECT_FALSE(AlreadyRunning(mine.handle));
+    EXPECT_EQ(*InstanceView, mine.handle);
+    EXPECT_TRUE(sysCommands.empty());
+    SetWindowLongPtrA(recycled.handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(originalProc));
+    CloseInstanceMapping();
+  }
+}
+
+TEST_F(Guard, AMappingMadeByAnotherStartBetweenOpenAndCreateKeepsItsCell) {
+  // A mapping of the name that this process may map but not open with all
+  // access: the open step fails, the create step finds it.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA("D:(A;;0xF0007;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                                   nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  const HANDLE other = CreateFileMappingA(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(HWND),
+                                          InstanceMappingName);
+  LocalFree(descriptor);
+  ASSERT_NE(other, nullptr);
+  const HANDLE opened = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, InstanceMappingName);
+  if (opened) CloseHandle(opened);
+  ASSERT_EQ(opened, nullptr);
+  auto* const cell = static_cast<HWND*>(MapViewOfFile(other, FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_NE(cell, nullptr);
+  Window first(nullptr, WS_OVERLAPPEDWINDOW, kApplicationClass);
+  *cell = first.handle;
+
+  OpenInstanceMapping();
+  ASSERT_NE(InstanceView, nullptr);
+  EXPECT_EQ(*InstanceView, first.handle);
+  Window mine(nullptr, WS_OVERLAPPEDWINDOW, kApplicationClass);
+  EXPECT_TRUE(AlreadyRunning(mine.handle));
+  UnmapViewOfFile(cell);
+  CloseHandle(other);
 }
 
 TEST_F(Guard, WithoutTheMappingEveryStartRunsAsTheFirst) {

@@ -260,18 +260,32 @@ TEST_F(Speech, PausedQueueStartsNothing) {
   EXPECT_EQ(TtsRequests(server).size(), 1u);
 }
 
-TEST_F(Speech, TwoQueuesNeverShareSpeakMpgAtTheSameTime) {
+TEST_F(Speech, TwoQueuesSpeakingAtOnceEachPlayTheirOwnClip) {
   server.Answer("/translate_tts", AudioReply(400));
   Listener other;
   TOwn<TSpeakThreadList> second = MakeQueue(server, dir, other);
   queue->Add(L"first:en");
   second->Add(L"second:en");
   ASSERT_TRUE(PumpUntil([&] { return listener.Done == 1 && other.Done == 1; }, 20000));
-  auto tts = TtsRequests(server);
-  ASSERT_EQ(tts.size(), 2u);
-  EXPECT_GE(tts[1].Tick - tts[0].Tick, 380u);
+  EXPECT_EQ(TtsRequests(server).size(), 2u);
   EXPECT_TRUE(listener.Failures.empty());
   EXPECT_TRUE(other.Failures.empty());
+}
+
+TEST_F(Speech, ASlowServiceKeepsNoOtherQueueSilent) {
+  SpeechServer slow;
+  SpeechReply late = AudioReply(100);
+  late.DelayMs = 10000;
+  slow.Answer("/translate_tts", late);
+  Listener waiting;
+  TOwn<TSpeakThreadList> stuck = MakeQueue(slow, dir, waiting);
+  stuck->Add(L"late:en");
+  ASSERT_TRUE(PumpUntil([&] { return TtsRequests(slow).size() == 1; }, 20000));
+
+  SpeakAll({L"meanwhile:en"});
+  EXPECT_TRUE(listener.Failures.empty());
+  EXPECT_EQ(ReadFileBytes(dir.File(L"Speak.mpg")), MakeToneWav(100));
+  EXPECT_EQ(waiting.Done, 0);  // still downloading
 }
 
 TEST_F(Speech, LimitOfZeroLetsTheRunningThreadGoAndStartsNothing) {

@@ -376,22 +376,25 @@ TEST(SkinData, LoadingRules) {
   EXPECT_EQ(SkinOf(noMenu)->SkinControls, (TSkinControlTypes{xcPopupMenu, xcMenuItem, xcEdit}));
 
   // Another version: the user is told, and nothing is skinned.
-  MessageBoxCloser closer;
-  TOwn<TComponent> other = ReadForm(Package({{"skin.ini", "[Buttons]\r\n"}}, 20001));
-  EXPECT_TRUE(SkinOf(other)->NoSkin());
-  EXPECT_FALSE(SkinOf(other)->Active());
-  EXPECT_EQ(closer.text, L"此文件版本不同\r请升级新版本 !");
-  EXPECT_EQ(closer.caption, AnsiStringToWide(Application->Title()));
+  {
+    MessageBoxCloser closer;
+    TOwn<TComponent> other = ReadForm(Package({{"skin.ini", "[Buttons]\r\n"}}, 20001));
+    EXPECT_TRUE(SkinOf(other)->NoSkin());
+    EXPECT_FALSE(SkinOf(other)->Active());
+    EXPECT_EQ(closer.text, L"此文件版本不同\r请升级新版本 !");
+    EXPECT_EQ(closer.caption, AnsiStringToWide(Application->Title()));
+  }
 
-  // A damaged size field stops the form with the decoder's message.
+  // A damaged size field: the user is told the decoder's message, and the
+  // form still loads, unskinned.
   std::string damaged = Resource("VELQUIN_SKN");
   damaged[3] = 0x70;
-  try {
-    ReadForm(damaged);
-    ADD_FAILURE() << "no exception";
-  } catch (const EReadError& e) {
-    EXPECT_NE(e.Message().find(L"LZH : Unpacked size exceeds what the packed data can hold"), WideString::npos);
-  }
+  MessageBoxCloser closer;
+  TOwn<TComponent> broken = ReadForm(damaged);
+  EXPECT_TRUE(SkinOf(broken)->NoSkin());
+  EXPECT_FALSE(SkinOf(broken)->Active());
+  EXPECT_EQ(closer.text, L"LZH : Unpacked size exceeds what the packed data can hold");
+  EXPECT_EQ(closer.caption, AnsiStringToWide(Application->Title()));
 }
 
 TEST(SkinData, StreamedPropertiesAndSkin3rdRows) {

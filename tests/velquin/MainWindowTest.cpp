@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "MonitorWindow.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "AllocationFailures.h"
+#include "MonitorDriver.h"
 #include "Screenshot.h"
+#include "TypInfo.h"
 #include "UcForms.h"
-#include "VelquinEnvironment.h"
 
 namespace {
 
@@ -62,6 +67,7 @@ TEST_F(MainWindow, OpensWithTheLanguageListAndTheStoredChoices) {
   EXPECT_FALSE(frmSkype_Main->lblEmail->Caption().empty());
   const int left = frmSkype_Main->lblCopyright->Left();
   EXPECT_EQ(left, (frmSkype_Main->AboutSheet->Width() - frmSkype_Main->lblCopyright->Width()) / 2);
+  EXPECT_GT(left, 0);
 }
 
 TEST_F(MainWindow, TakesItsLanguageFilesByInterfaceLanguage) {
@@ -231,13 +237,88 @@ TEST_F(MainWindow, StartsTheUpdaterWithItsProcessId) {
   const ProgramFileGuard log(L"Updater.log");
   ASSERT_TRUE(CopyFileW((ProgramFolder() + L"UpdaterStandin.exe").c_str(), (ProgramFolder() + L"Updater.exe").c_str(), FALSE));
   DeleteFileW((ProgramFolder() + L"Updater.log").c_str());
+  // Started from elsewhere: the updater still works in the program directory.
+  const TempDir elsewhere;
+  wchar_t current[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, current);
+  SetCurrentDirectoryW(elsewhere.Path().c_str());
   CreateMainWindow();
+  SetCurrentDirectoryW(current);
   ASSERT_TRUE(PumpUntil([] { return GetFileAttributesW((ProgramFolder() + L"Updater.log").c_str()) != INVALID_FILE_ATTRIBUTES; }, 10000));
   PumpMessages(200);
+  // The stand-in's log: its command line, then its working directory.
   const std::string text = ReadFileBytes(ProgramFolder() + L"Updater.log");
   EXPECT_NE(text.find("-pid " + std::to_string(GetCurrentProcessId()) + " -language English\r\n"), std::string::npos) << text;
   const std::string folder = WideStringToAnsi(ProgramFolder());
-  EXPECT_NE(text.find(folder.substr(0, folder.size() - 1)), std::string::npos) << text;
+  const std::size_t lineEnd = text.find("\r\n");
+  ASSERT_NE(lineEnd, std::string::npos) << text;
+  EXPECT_EQ(text.substr(lineEnd + 2), folder.substr(0, folder.size() - 1) + "\r\n");
+}
+
+TEST_F(MainWindow, SpeaksEnglishWithAnInterfaceLanguageOtherThanChinese) {
+  const ProgramFileGuard config(L"ConfigEN.ini");
+  config.Write("[Option]\r\nLangIndex=1\r\n");
+  CreateMainWindow();
+  EXPECT_EQ(frmSkype_Main->btnStart->Caption(), L"Start");
+  EXPECT_EQ(frmSkype_Main->AboutSheet->Caption(), L"About");
+  EXPECT_EQ(frmSkype_Main->lblCopyright->Caption().rfind(L"Copyright (C) ", 0), 0u);
+  // No caption of the window, its pages and menus is left in Chinese.
+  for (int i = -1; i < frmSkype_Main->ComponentCount(); ++i) {
+    TComponent* const component = i < 0 ? frmSkype_Main : frmSkype_Main->Components(i);
+    const TPropInfo* const caption = GetPropInfo(component, "Caption");
+    if (!caption) continue;
+    const std::wstring text = GetWideStrProp(component, caption);
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x2E80; }))
+        << component->Name() << ": " << testing::PrintToString(text);
+  }
+  // The notice is centred on its page in its English width.
+  const int left = frmSkype_Main->lblCopyright->Left();
+  EXPECT_EQ(left, (frmSkype_Main->AboutSheet->Width() - frmSkype_Main->lblCopyright->Width()) / 2);
+  EXPECT_GT(left, 0);
+  frmSkype_Main->MainPageControl->SetActivePage(frmSkype_Main->AboutSheet);
+  PumpMessages(100);
+  SaveWindowScreenshot(frmSkype_Main->Handle(), "main-window-about-english");
+}
+
+using MainWindowExit = MonitorTest;
+
+TEST_F(MainWindowExit, AConfigurationThatCannotBeSavedIsReportedAndTheMonitorsStillGo) {
+  // A folder where the file should go.
+  const std::wstring path = ProgramFolder() + L"ConfigEN.ini";
+  ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  const HWND window = monitor->Handle();
+  BoxWatcher boxes;
+  FreeMainWindow();
+  RemoveDirectoryW(path.c_str());
+  const std::vector<BoxWatcher::Box> shown = boxes.Wait();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].Text, L"Unable to write to " + path);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(FoundTitles, nullptr);
+  EXPECT_EQ(FoundHandles, nullptr);
+}
+
+// Run in a process of its own: the program ends.
+TEST(MainWindowStart, AnyErrorOfTheCreateHandlerIsReportedAndEndsTheProgram) {
+  // The banner picture is read whole; that allocation fails.
+  const ProgramFileGuard logo(L"LOGO_ENU_PRO.jpg");
+  logo.Write(std::string(20 << 20, 'x'));
+  EXPECT_EXIT(
+      {
+        BoxWatcher boxes;
+        FailAllocationsFrom(16 << 20);
+        Application->CreateForm(frmSkype_Main);
+        FailAllocationsFrom(0);
+        const std::vector<BoxWatcher::Box> shown = boxes.Wait();
+        for (const BoxWatcher::Box& box : shown)
+          std::fprintf(stderr, "[%s: %s]", UTF8Encode(box.Caption).c_str(), UTF8Encode(box.Text).c_str());
+        std::fprintf(stderr, " terminated %d\n", Application->Terminated());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "\\[Information: std::bad_alloc\\] terminated 1");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class MessageStatus : public VelquinTest {
   // Fires a message and lets it be handled.
   void Receive(const std::wstring& chat, const std::wstring& body, long status = 2) {
     client.FireMessageStatus(chat, body, status);
-    PumpMessages(300);
+    WaitForAnswers();
   }
 
   static std::wstring Display(TfrmSkype_Monitor* monitor) { return monitor->edtReceive->Text(); }
@@ -42,7 +42,6 @@ class MessageStatus : public VelquinTest {
 TEST_F(MessageStatus, TranslatesAReceivedDialogMessageInTheWindowNamingThePartner) {
   const auto monitors = Open({L"Bob", L"Alice"});
   ASSERT_EQ(monitors.size(), 2u);
-  SetEngineMode("sync translate");
 
   Receive(L"#alice", L"sent, not received", 1);
   EXPECT_EQ(EngineCalls(), 0);
@@ -62,7 +61,6 @@ TEST_F(MessageStatus, TranslatesAReceivedDialogMessageInTheWindowNamingThePartne
 TEST_F(MessageStatus, ShowsAMessageThatCarriesItsTranslationUnchanged) {
   const auto monitors = Open({L"Alice"});
   ASSERT_EQ(monitors.size(), 1u);
-  SetEngineMode("sync translate");
   const std::wstring body = L"Hello\t\r{ 你好 }  ";
   Receive(L"#alice", body);
   EXPECT_EQ(EngineCalls(), 0);
@@ -81,12 +79,20 @@ TEST_F(MessageStatus, AGroupMessageGoesToTheFirstWindowNamingEveryOtherMember) {
   const auto monitors = Open({L"Alice Liddell, bob.smith", L"Alice Liddell, bob.smith, Carol King",
                               L"alice, Bob Smith, carol"});
   ASSERT_EQ(monitors.size(), 3u);
-  SetEngineMode("sync translate");
   Receive(L"#group", L"Hi all");
   ASSERT_EQ(EngineCalls(), 1);
   EXPECT_EQ(Display(monitors[0]), L"");
-  const bool second = !Display(monitors[1]).empty(), third = !Display(monitors[2]).empty();
-  EXPECT_NE(second, third);  // only the lower slot of the two matching windows
+  // Of the two matching windows only the one in the lower slot.
+  const auto slotOf = [](TfrmSkype_Monitor* monitor) {
+    int slot = 0;
+    while (slot < TfrmSkype_Main::MonitorSlots - 1 && frmSkype_Main->Monitor(slot) != monitor) ++slot;
+    return slot;
+  };
+  const bool secondFirst = slotOf(monitors[1]) < slotOf(monitors[2]);
+  TfrmSkype_Monitor* const lower = secondFirst ? monitors[1] : monitors[2];
+  TfrmSkype_Monitor* const higher = secondFirst ? monitors[2] : monitors[1];
+  EXPECT_NE(Display(lower).find(L"{ [zh-CN] Hi all }"), std::wstring::npos) << Display(lower);
+  EXPECT_EQ(Display(higher), L"");
 }
 
 TEST(IncomingTexts, HasTranslationBraces) {
@@ -94,7 +100,10 @@ TEST(IncomingTexts, HasTranslationBraces) {
     const wchar_t* text;
     bool braces;
   } cases[] = {{L"a\t\r{ b }", true}, {L"  {x}\r\n", true}, {L"}", false}, {L"{ b } c", false},
-               {L"no braces", false}, {L"", false}};
+               {L"no braces", false}, {L"", false},
+               // A full-width brace is no brace, though a Western code page
+               // writes it as one.
+               {L"{ x \xFF5D", false}};
   for (const auto& c : cases) EXPECT_EQ(HasTranslationBraces(c.text), c.braces) << testing::PrintToString(std::wstring(c.text));
 }
 

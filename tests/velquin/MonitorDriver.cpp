@@ -2,6 +2,9 @@
 
 #include <richedit.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "EngineBinding.h"
 
 namespace {
@@ -77,14 +80,28 @@ void MonitorTest::Type(TfrmSkype_Monitor* monitor, const std::wstring& text) {
   PumpMessages(50);
 }
 
-void MonitorTest::PressEnter(TfrmSkype_Monitor* monitor) {
+void MonitorTest::PressEnter(TfrmSkype_Monitor* monitor, UINT modifier) {
   const HWND edit = monitor->edtInput->Handle();
+  // The modifier held in this thread's key state while the keys are handled.
+  BYTE keys[256] = {}, held[256] = {};
+  GetKeyboardState(keys);
+  std::copy(std::begin(keys), std::end(keys), held);
+  if (modifier) held[modifier] = held[modifier == VK_SHIFT ? VK_LSHIFT : VK_LCONTROL] = 0x80;
+  SetKeyboardState(held);
   // The message loop translates the key into its character.
   PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
   PostMessageW(edit, WM_KEYUP, VK_RETURN, 0xC01C0001);
   // Through the application's loop, which offers keys to the form first.
   for (const DWORD end = GetTickCount() + 100; static_cast<LONG>(GetTickCount() - end) < 0; Sleep(5))
     Application->ProcessMessages();
+  SetKeyboardState(keys);
+  WaitForAnswers();
+}
+
+bool WaitForAnswers() {
+  const bool answered = PumpUntil([] { return EngineAnswers() >= EngineCalls(); }, 10000);
+  PumpMessages(50);  // what the handlers posted
+  return answered;
 }
 
 std::wstring MonitorTest::Display(TfrmSkype_Monitor* monitor) {
@@ -132,6 +149,10 @@ std::wstring MonitorTest::ReadUtf16(const std::wstring& path) {
 
 int EngineCalls() {
   return reinterpret_cast<OstrelleCallCountProc>(GetProcAddress(EngineLibrary, "OstrelleCallCount"))();
+}
+
+int EngineAnswers() {
+  return reinterpret_cast<OstrelleAnsweredProc>(GetProcAddress(EngineLibrary, "OstrelleAnswered"))();
 }
 
 OstrelleCall EngineCall(int index) {

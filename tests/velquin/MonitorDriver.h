@@ -56,9 +56,10 @@ class MonitorTest : public VelquinTest {
   // starts afresh.
   void CloseAll();
 
-  // Posts the text as typed characters, then Enter as a key press.
+  // Posts the text as typed characters, then Enter as a key press; the
+  // latter returns once the engine's answers have been handled.
   static void Type(TfrmSkype_Monitor* monitor, const std::wstring& text);
-  static void PressEnter(TfrmSkype_Monitor* monitor);
+  static void PressEnter(TfrmSkype_Monitor* monitor, UINT modifier = 0);
   // What the display shows, with lone CRs as the control keeps them.
   static std::wstring Display(TfrmSkype_Monitor* monitor);
   // The colour of the display's characters at the first place that holds
@@ -82,4 +83,8 @@ class MonitorTest : public VelquinTest {
 
 // The test engine's log.
 int EngineCalls();
+int EngineAnswers();
+// Processes messages until every call to the engine has been answered and
+// its handler has run.
+bool WaitForAnswers();
 OstrelleCall EngineCall(int index);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MonitorDriver.h"
+#include "Screenshot.h"
+#include "SkinForm.h"
+#include "SkinManager.h"
 
 namespace {
 
@@ -153,6 +158,35 @@ TEST_F(MonitorWindow, StopsAndStartsFromItsToolBarsAndCannotBeClosed) {
   PumpMessages(200);
   EXPECT_TRUE(IsWindowVisible(monitor->Handle()));
   EXPECT_EQ(MonitorOf(monitor->FSkypeWnd), monitor);
+}
+
+TEST_F(MonitorWindow, IsSkinnedWithoutAFrameAndLetsGoWhenItsConversationCloses) {
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  const HWND window = monitor->Handle();
+  const TSkinForm* const skinner = SkinManager->FindSkinForm(window);
+  ASSERT_NE(skinner, nullptr);
+  // A child of the conversation: its controls are skinned, its frame is
+  // not, and the region is the tracking loop's rectangle, not the skin's.
+  EXPECT_NE(GetWindowLongW(window, GWL_STYLE) & WS_CHILD, 0);
+  EXPECT_EQ(skinner->BorderKind(), kBorderNone);
+  EXPECT_EQ(skinner->LeftBorder() + skinner->CaptionHeight() + skinner->RightBorder() + skinner->BottomBorder(), 0);
+  EXPECT_FALSE(skinner->ControlSkinners().empty());
+  EXPECT_FALSE(skinner->RegionOwned());
+  RECT region{}, area{};
+  EXPECT_EQ(GetWindowRgnBox(window, &region), SIMPLEREGION);
+  GetClientRect(window, &area);
+  EXPECT_TRUE(EqualRect(&region, &area));
+  SaveWindowScreenshot(monitor->FSkypeWnd, "monitor-skinned-in-conversation");
+
+  // Closed on the client's own thread, which destroys the monitor's window
+  // with it: the skinner sees the window go and is let go.
+  client.CloseConversation(monitor->FSkypeWnd);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 5000));
+  PumpMessages(100);
+  SkinManager->PurgeReleased();
+  const std::vector<TSkinForm*>& skinned = SkinManager->SkinForms();
+  EXPECT_TRUE(std::none_of(skinned.begin(), skinned.end(), [&](TSkinForm* s) { return s->Window() == window; }));
 }
 
 TEST_F(MonitorWindow, FindsThePartnerHandleInTheChatsFirstThenAmongTheFriends) {

@@ -15,7 +15,7 @@ class OutgoingPath : public MonitorTest {
   void SendWithButton(TfrmSkype_Monitor* monitor, const std::wstring& text) {
     monitor->edtInput->Lines()->SetText(text);
     Click(monitor->btnSendMessage);
-    PumpMessages(100);
+    WaitForAnswers();
   }
 };
 
@@ -47,6 +47,61 @@ TEST_F(OutgoingPath, EnterSendsTheTrimmedInputAndShowsAndStoresItInBlue) {
   const std::wstring stored = ReadUtf16(HistoryFile(L"alice"));
   EXPECT_EQ(stored.rfind(L"\xFEFF" + Today() + L" ", 0), 0u) << testing::PrintToString(stored);
   EXPECT_EQ(stored.substr(stored.size() - shown.size() - 2), shown + L"\r\n");
+}
+
+// Records the characters that reach the input box's key handler.
+class KeyPressSpy : public TObject {
+ public:
+  explicit KeyPressSpy(TfrmSkype_Monitor* monitor) : monitor(monitor) {}
+  TfrmSkype_Monitor* monitor;
+  std::vector<int> keys;
+  void KeyPress(TObject* sender, char& key) {
+    keys.push_back(static_cast<unsigned char>(key));
+    monitor->edtInputKeyPress(sender, key);
+  }
+};
+
+TEST_F(OutgoingPath, EnterReachesTheKeyHandlerAndSendsWhileCtrlEnterBreaksTheLine) {
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->edtInput->WantReturns());
+  KeyPressSpy spy(monitor);
+  monitor->edtInput->OnKeyPress = MakeEvent<&KeyPressSpy::KeyPress>(&spy);
+  const struct {
+    UINT modifier;
+    int character;
+    bool sent;
+  } cases[] = {{0, 13, true}, {VK_SHIFT, 13, true}, {VK_CONTROL, 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modifier);
+    monitor->edtInput->Lines()->Clear();
+    Type(monitor, L"Hi");
+    spy.keys.clear();
+    const std::size_t before = client.Sent().size();
+    PressEnter(monitor, c.modifier);
+    EXPECT_EQ(spy.keys, std::vector<int>{c.character});
+    if (c.sent) {
+      EXPECT_EQ(SentSince(before), (std::vector<SentMessage>{{true, L"#alice", L"Hi\t\r{ [en] Hi }"}}));
+      EXPECT_EQ(monitor->edtInput->Text(), L"");
+    } else {
+      EXPECT_TRUE(SentSince(before).empty());
+      EXPECT_EQ(monitor->edtInput->Text(), L"Hi\r\n");
+    }
+  }
+}
+
+TEST_F(OutgoingPath, CharactersFromTheInputMethodAreTypedAndSentWide) {
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  // A composed character comes as WM_IME_CHAR and reaches the box as one
+  // wide character, whatever the system code page.
+  const HWND edit = monitor->edtInput->Handle();
+  for (const wchar_t c : std::wstring(L"中文")) SendMessageW(edit, WM_IME_CHAR, c, 1);
+  PumpMessages(50);
+  EXPECT_EQ(monitor->edtInput->Text(), L"中文");
+  PressEnter(monitor);
+  ASSERT_EQ(EngineCalls(), 1);
+  EXPECT_EQ(std::wstring(EngineCall(0).Text), L"中文");
 }
 
 TEST_F(OutgoingPath, RefusesEmptyAndOverlongInputWithAMessage) {
@@ -164,7 +219,7 @@ TEST_F(OutgoingPath, ChoosesTheTargetByTheClientsWindowGeneration) {
 TEST_F(OutgoingPath, AFailedTranslationSendsTheSourceWithTheFailureTextToThePartner) {
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
   ASSERT_NE(monitor, nullptr);
-  SetEngineMode("sync fail");
+  SetEngineMode("async=10 fail");
   const std::size_t before = client.Sent().size();
   SendWithButton(monitor, L"Hello\r\nthere");
 
@@ -184,6 +239,62 @@ TEST_F(OutgoingPath, AFailedTranslationSendsTheSourceWithTheFailureTextToThePart
   EXPECT_EQ(Display(monitor), shown);
   EXPECT_EQ(ReadUtf16(HistoryFile(L"alice")), stored);
   client.SetFailure(ChatFailure::Send, L"");
+}
+
+TEST_F(OutgoingPath, AFailedTranslationWithoutAPartnerGoesWhereItsTranslationWould) {
+  const ChatInfo dialog{L"#alice", L"Alice | holiday", L"alice", {kMe, kAlice}};
+  const ChatInfo group{L"#group", L"Group 讨论", L"", {kMe, kAlice, kBob, kCarol}};
+  const struct {
+    const wchar_t* version;
+    ConversationKind kind;
+    const wchar_t* title;
+  } cases[] = {
+      {L"3.8.0.188", ConversationKind::MultiChat, L"Group 讨论 (3)"},  // the chat named in the caption
+      {L"4.2.0.169", ConversationKind::Conversation, L"Alice Liddell, bob.smith, Carol King"},  // the members
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.title)));
+    client.SetVersion(c.version);
+    client.SetChats({dialog, group});
+    TfrmSkype_Monitor* const monitor = OpenMonitor(c.title, c.kind);
+    ASSERT_NE(monitor, nullptr);
+    SetEngineMode("async=10 fail");
+    const std::size_t before = client.Sent().size();
+    SendWithButton(monitor, L"Hello");
+
+    const std::wstring failed = L"Hello\r" + Hint(L"TANSLATE_TIMEOUT");
+    EXPECT_EQ(SentSince(before), (std::vector<SentMessage>{{true, L"#group", failed}}));
+    const std::wstring record = Hint(L"I_SAY") + L"\r" + failed;
+    EXPECT_EQ(ColorOf(monitor, record), kBlue) << testing::PrintToString(Display(monitor));
+    // Without a partner, the day file lies in the history folder itself.
+    const std::wstring stored = ReadUtf16(ProgramFolder() + L"History\\" + Today() + L".dat");
+    ASSERT_GE(stored.size(), record.size() + 2);
+    EXPECT_EQ(stored.substr(stored.size() - record.size() - 2), record + L"\r\n");
+    CloseAll();
+  }
+}
+
+TEST_F(OutgoingPath, AConfirmedMessageGoesToThePartnerOfTheConversationAsItIsThen) {
+  client.SetVersion(L"3.8.0.188");
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice Liddell (在线)", ConversationKind::MultiChat);
+  ASSERT_NE(monitor, nullptr);
+  const HWND conversation = monitor->FSkypeWnd;
+  Click(frmSkype_Main->chkNeedConfirm);
+  // Renamed while the dialog is open: the tracking loop follows.
+  const WindowAction confirm(L"TfrmConfirm.UnicodeClass", [&](HWND dialog) {
+    TThread::Synchronize([&] { client.RenameConversation(conversation, L"Bob (在线)"); });
+    std::wstring caption;
+    for (int i = 0; i < 200 && caption != L"Bob"; ++i, Sleep(20))
+      TThread::Synchronize([&] { caption = monitor->Caption(); });
+    PostMessageW(FindWindowExW(dialog, nullptr, L"TUcBitBtn.UnicodeClass", nullptr), BM_CLICK, 0, 0);
+  });
+  const std::size_t before = client.Sent().size();
+  Type(monitor, L"Hello");
+  PressEnter(monitor);
+  ASSERT_TRUE(confirm.Done());
+  EXPECT_EQ(monitor->Caption(), L"Bob");
+  EXPECT_EQ(SentSince(before), (std::vector<SentMessage>{{false, L"bob.smith", L"Hello\t\r{ [en] Hello }"}}));
+  EXPECT_FALSE(ReadUtf16(HistoryFile(L"bob.smith")).empty());
 }
 
 TEST_F(OutgoingPath, TheConfirmationDialogSendsTheEditedTextHoweverItCloses) {

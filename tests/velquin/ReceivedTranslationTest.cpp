@@ -17,7 +17,7 @@ class ReceivedTranslation : public MonitorTest {
 
   void Receive(const std::wstring& chat, const std::wstring& body) {
     client.FireMessageStatus(chat, body, 2);
-    PumpMessages(300);
+    WaitForAnswers();
   }
 
   static std::wstring LastRecord(const std::wstring& path, std::size_t size) {
@@ -62,7 +62,7 @@ TEST_F(ReceivedTranslation, ShowsTheTranslationInGreenInTheWindowsSendMethod) {
 TEST_F(ReceivedTranslation, AFailedTranslationShowsAndStoresTheReceivedTextWithTheFailureText) {
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
   ASSERT_NE(monitor, nullptr);
-  SetEngineMode("sync fail");
+  SetEngineMode("async=10 fail");
   // The received text keeps its own line break.
   Receive(L"#alice", L"Good\nmorning");
   const std::wstring record = L" alice " + Hint(L"SAY_WORD") + L"\rGood\nmorning\r" + Hint(L"TANSLATE_TIMEOUT");

@@ -131,7 +131,8 @@ void ProgramFileGuard::Write(const std::string& bytes) const { WriteFileBytes(pa
 void VelquinTest::SetUp() {
   DeleteFileW((ProgramFolder() + L"ConfigEN.ini").c_str());
   RemoveTree(ProgramFolder() + L"History");
-  SetEngineMode("sync translate");
+  // As the real engine does, answers come from a thread of the engine's own.
+  SetEngineMode("async=10 translate");
 }
 
 void VelquinTest::TearDown() { FreeMainWindow(); }

@@ -65,7 +65,7 @@ std::string Utf16File(const std::wstring& text);
 class VelquinTest : public testing::Test {
  protected:
   // Clears what Velquin leaves in the program directory (configuration,
-  // history) and sets the engine to answer at once.
+  // history) and sets the engine to answer soon from a thread of its own.
   void SetUp() override;
   void TearDown() override;
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
+#include "MonitorDriver.h"
 #include "TestEnvironment.h"
-#include "VelquinEnvironment.h"
 
 namespace {
 
@@ -34,10 +34,16 @@ template <class P> bool WaitFor(P pred, DWORD ms = kTimeout) {
 
 class VelquinProgram {
  public:
-  VelquinProgram() {
+  // The program directory is the temporary folder, or a folder of that
+  // name in it.
+  explicit VelquinProgram(const std::wstring& folder = L"") : path_(dir_.Path()) {
+    if (!folder.empty()) {
+      path_ = dir_.File(folder + L"\\");
+      CreateDirectoryW(path_.c_str(), nullptr);
+    }
     for (const wchar_t* name : {L"Velquin.exe", L"Ostrelle.dll", L"CHS.ini", L"ENU.ini", L"LangsCN.ini", L"LangsEn.ini",
                                 L"CHS.txt", L"ENU.txt"})
-      CopyFileW((ProgramFolder() + name).c_str(), dir_.File(name).c_str(), FALSE);
+      CopyFileW((ProgramFolder() + name).c_str(), (path_ + name).c_str(), FALSE);
   }
   ~VelquinProgram() {
     if (process_.hProcess) {
@@ -47,12 +53,13 @@ class VelquinProgram {
       CloseHandle(process_.hThread);
     }
   }
-  const TempDir& Dir() const { return dir_; }
+  // The program directory, with its backslash.
+  const std::wstring& Path() const { return path_; }
 
   void Start() {
     STARTUPINFOW startup{sizeof startup};
-    std::wstring command = L"\"" + dir_.File(L"Velquin.exe") + L"\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.Path().c_str(), &startup,
+    std::wstring command = L"\"" + path_ + L"Velquin.exe\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, path_.c_str(), &startup,
                                &process_));
   }
 
@@ -110,10 +117,11 @@ class VelquinProgram {
     return static_cast<int>(code);
   }
 
-  std::string Config() const { return ReadFileBytes(dir_.File(L"ConfigEN.ini")); }
+  std::string Config() const { return ReadFileBytes(path_ + L"ConfigEN.ini"); }
 
  private:
   TempDir dir_;
+  std::wstring path_;
   PROCESS_INFORMATION process_{};
 };
 
@@ -150,13 +158,48 @@ TEST(VelquinProgram, EndsWithTheSessionAndSavesItsConfiguration) {
 
 TEST(VelquinProgram, ABrokenConfigurationIsReportedAndEndsTheProgram) {
   VelquinProgram program;
-  WriteFileBytes(program.Dir().File(L"ConfigEN.ini"), "[Option]\r\nTransMothed=XYZ\r\n");
+  WriteFileBytes(program.Path() + L"ConfigEN.ini", "[Option]\r\nTransMothed=XYZ\r\n");
   program.Start();
   const HWND box = program.WaitForWindow(L"#32770");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(TextOf(box), L"Information");
   EXPECT_EQ(TextOf(GetDlgItem(box, 0xFFFF)), L"Error: not a Hex String");
   PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(VelquinProgram, StoresHistoryInAProgramDirectoryOutsideTheSystemCodePage) {
+  ChatClientSimulator simulator([](ChatClientControl& client) {
+    client.SetChats({{L"#alice", L"Alice | holiday", L"alice", {kMe, kAlice}}});
+  });
+  const HWND conversation = simulator.Control().OpenConversation({ConversationKind::Conversation, L"Alice"});
+  VelquinProgram program(L"\x8BD1\x8005 \x0439");
+  program.Start();
+  const HWND main = program.WaitForWindow(kMainClass);
+  ASSERT_NE(main, nullptr);
+  PostMessageW(program.Child(main, L"TUcBitBtn.UnicodeClass", L"启动翻译"), BM_CLICK, 0, 0);
+  HWND monitor = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    return (monitor = FindWindowExW(conversation, nullptr, L"TfrmSkype_Monitor.UnicodeClass", L"Alice")) != nullptr;
+  }));
+  // The input box is the monitor's rich edit that can be written to.
+  const HWND input = program.Child(monitor, L"TUcRichEdit.UnicodeClass",
+                                   [](HWND edit) { return (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0; });
+  ASSERT_NE(input, nullptr);
+  for (const wchar_t c : std::wstring(L"Hi")) PostMessageW(input, WM_CHAR, c, 1);
+  PostMessageW(input, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  PostMessageW(input, WM_KEYUP, VK_RETURN, 0xC01C0001);
+
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t day[16];
+  swprintf(day, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  const std::wstring file = program.Path() + L"History\\alice\\" + day + L".dat";
+  // Either the record is stored, or the program reports why not.
+  WaitFor([&] { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES || program.Window(L"#32770"); });
+  EXPECT_NE(ReadFileBytes(file).find(std::string("H\0i\0\t\0\r\0{\0", 10)), std::string::npos);
+  EXPECT_EQ(program.Window(L"#32770"), nullptr);
+  SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, kTimeout, nullptr);
   EXPECT_EQ(program.WaitForExit(), 0);
 }
 
