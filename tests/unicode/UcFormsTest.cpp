@@ -88,24 +88,70 @@ TEST(UcForms, AWideCharacterThroughTheEightBitLoopArrivesOnceAndWhole) {
   EXPECT_STREQ(text, L"\x4E2D" L"b");
 }
 
+// The title is set with DefWindowProcW straight, past every window
+// procedure and hook: the program's import of that function is swapped
+// for one that counts the texts set on the application window.
+class TDefWindowProcSpy {
+ public:
+  TDefWindowProcSpy() {
+    original_ = reinterpret_cast<WNDPROC>(GetProcAddress(GetModuleHandleA("user32.dll"), "DefWindowProcW"));
+    slot_ = ImportSlot(reinterpret_cast<void*>(original_));
+    if (slot_) Write(reinterpret_cast<void*>(&Counting));
+    sets_ = 0;
+  }
+  ~TDefWindowProcSpy() {
+    if (slot_) Write(reinterpret_cast<void*>(original_));
+  }
+  TDefWindowProcSpy(const TDefWindowProcSpy&) = delete;
+  TDefWindowProcSpy& operator=(const TDefWindowProcSpy&) = delete;
+  bool Installed() const { return slot_ != nullptr; }
+  int Sets() const { return sets_; }
+
+ private:
+  static LRESULT __stdcall Counting(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_SETTEXT && window == Application->Handle()) ++sets_;
+    return original_(window, message, w, l);
+  }
+  // The program's import-table entry that holds the address.
+  static void** ImportSlot(void* address) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d)
+      for (auto* entry = reinterpret_cast<void**>(base + d->FirstThunk); *entry; ++entry)
+        if (*entry == address) return entry;
+    return nullptr;
+  }
+  void Write(void* value) {
+    DWORD protection = 0;
+    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+    *slot_ = value;
+    VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+  }
+  static inline WNDPROC original_ = nullptr;
+  static inline int sets_ = 0;
+  void** slot_ = nullptr;
+};
+
 TEST(UcForms, ApplicationTitleIsWideAndSettingItAgainDoesNothing) {
+  UnicodeApplication->SetTitle(L"Mirquel");
+  TDefWindowProcSpy spy;
+  ASSERT_TRUE(spy.Installed());
   UnicodeApplication->SetTitle(L"Mirquel \x4E2D");
+  EXPECT_EQ(spy.Sets(), 1);
   // The 8-bit application window keeps the wide text of its default procedure.
   wchar_t text[32];
   DefWindowProcW(Application->Handle(), WM_GETTEXT, 32, reinterpret_cast<LPARAM>(text));
   EXPECT_STREQ(text, L"Mirquel \x4E2D");
   EXPECT_EQ(Application->Title(), "Mirquel ?");
-  struct SetTextSpy : TObject {
-    int sets = 0;
-    void Hook(TMessage& m, bool&) {
-      if (m.Msg == WM_SETTEXT) ++sets;
-    }
-  } spy;
-  Application->HookMainWindow(MakeEvent<&SetTextSpy::Hook>(&spy));
   UnicodeApplication->SetTitle(L"Mirquel \x4E2D");
-  Application->UnhookMainWindow(MakeEvent<&SetTextSpy::Hook>(&spy));
-  EXPECT_EQ(spy.sets, 0);
+  EXPECT_EQ(spy.Sets(), 1);
   EXPECT_EQ(UnicodeApplication->Title(), L"Mirquel \x4E2D");
+  // Another text of the same 8-bit form is set.
+  UnicodeApplication->SetTitle(L"Mirquel \x6587");
+  EXPECT_EQ(spy.Sets(), 2);
+  EXPECT_EQ(UnicodeApplication->Title(), L"Mirquel \x6587");
 }
 
 TEST(UcForms, AHintActionCarriesTheWideApplicationHint) {
