@@ -344,7 +344,7 @@ void TSkinForm::DrawItem(TMessage& m) {
 // ---- the system menu ----
 
 void TSkinForm::BuildSystemMenu() {
-  FreeAndNil(systemPopup_);
+  ReleaseSystemPopup();
   systemPopup_ = New<TPopupMenu>(this);
   systemPopup_->SetTag(33333);
   systemPopup_->SetOwnerDraw(true);
@@ -433,16 +433,21 @@ void TSkinForm::Nt4MenuClick(TObject* sender) {
   }
 }
 
-void TSkinForm::ShowSystemMenu(TPoint screenPoint) {
+bool TSkinForm::ShowSystemMenu(TPoint screenPoint) {
   const DWORD now = GetTickCount();
   if (now - lastSysMenuClick_ > doubleClickTime_) {
     if (SkinManager) SkinManager->PopupKind = kPopupSystemMenu;
     lastSysMenuClick_ = now;
     BuildSystemMenu();
-    if (systemPopup_) systemPopup_->Popup(screenPoint.x, screenPoint.y);
-  } else if (hotObject_) {
+    if (!systemPopup_) return true;
+    const TSkinMenuLoop loop(*this, systemPopup_);
+    systemPopup_->Popup(screenPoint.x, screenPoint.y);
+    return loop.Alive();
+  }
+  if (hotObject_) {
     // A second click on the icon closes the window.
     hoverTimer_->SetEnabled(false);
     PostMessageA(window_, WM_CLOSE, 0, 0);
   }
+  return true;
 }

@@ -341,3 +341,47 @@ TEST_F(SkinMenuTest, MenuBarIsPaintedAndTracked) {
   Skin()->SetActive(true);
   EXPECT_NE(WaitSkinned(w), nullptr);
 }
+
+// The skin is switched off (its manager's timer runs inside the menu
+// loop) while the menu bar's popup or the skin's system menu is open:
+// the menu ends with the skinner, and nothing uses the freed skinner
+// while the loop winds down or after it returned (freed memory is
+// filled in this test program, so such a use fails).
+TEST_F(SkinMenuTest, UnskinningAWindowWhoseMenuIsOpenEndsTheMenu) {
+  TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 320, 180);
+  TMainMenu* mainMenu = New<TMainMenu>(form.get());
+  TMenuItem* file = AddItem(mainMenu->Items(), "&File");
+  AddItem(file, "&Open");
+  AddItem(mainMenu->Items(), "&Edit");
+  form->SetMenu(mainMenu);
+  const HWND w = form->Handle();
+  for (bool systemMenu : {false, true}) {
+    TSkinForm* s = ShowSkinned(form.get());
+    ASSERT_NE(s, nullptr);
+    const TRect fileRect = s->MenuBar()->Button(0)->Bounds;
+    bool unskinnedInLoop = false, endedByTest = false;
+    int ticks = 0;
+    {
+      TMenuWatch watch([&](HWND popup) {
+        if (!popup) return false;
+        if (++ticks == 2) Skin()->SetActive(false);
+        if (!unskinnedInLoop && !SkinManager->FindSkinForm(w)) {
+          unskinnedInLoop = true;
+          PostMessageA(popup, WM_KEYDOWN, VK_RIGHT, 0);  // the bar's next button
+          ticks = 0;
+        }
+        // Ended here only when the unskinning did not end it.
+        return endedByTest = unskinnedInLoop && ticks > 10;
+      });
+      if (systemMenu) SendMessageA(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      else SendMessageA(w, WM_NCLBUTTONDOWN, HTMENU, ScreenPointAt(w, fileRect.left + 5, fileRect.top + 5));
+      EXPECT_LE(watch.Ticks(), 60) << "system menu: " << systemMenu;
+    }
+    EXPECT_FALSE(endedByTest) << "system menu: " << systemMenu;
+    EXPECT_EQ(SkinManager->FindSkinForm(w), nullptr);
+    EXPECT_NE(GetMenu(w), nullptr);  // the window has its own menu bar back
+    EXPECT_EQ(OpenMenuWindow(), nullptr);
+    Skin()->SetActive(true);
+    ASSERT_NE(WaitSkinned(w), nullptr);
+  }
+}
