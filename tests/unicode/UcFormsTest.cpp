@@ -1,6 +1,7 @@
 // Unicode forms, the Unicode application object and the message hook.
 #include <gtest/gtest.h>
 
+#include "ImportSwap.h"
 #include "TestEnvironment.h"
 #include "UcForms.h"
 
@@ -89,22 +90,15 @@ TEST(UcForms, AWideCharacterThroughTheEightBitLoopArrivesOnceAndWhole) {
 }
 
 // The title is set with DefWindowProcW straight, past every window
-// procedure and hook: the program's import of that function is swapped
-// for one that counts the texts set on the application window.
+// procedure and hook: the texts set on the application window are
+// counted in front of that function.
 class TDefWindowProcSpy {
  public:
   TDefWindowProcSpy() {
-    original_ = reinterpret_cast<WNDPROC>(GetProcAddress(GetModuleHandleA("user32.dll"), "DefWindowProcW"));
-    slot_ = ImportSlot(reinterpret_cast<void*>(original_));
-    if (slot_) Write(reinterpret_cast<void*>(&Counting));
+    original_ = swap_.Original<WNDPROC>();
     sets_ = 0;
   }
-  ~TDefWindowProcSpy() {
-    if (slot_) Write(reinterpret_cast<void*>(original_));
-  }
-  TDefWindowProcSpy(const TDefWindowProcSpy&) = delete;
-  TDefWindowProcSpy& operator=(const TDefWindowProcSpy&) = delete;
-  bool Installed() const { return slot_ != nullptr; }
+  bool Installed() const { return swap_.Installed(); }
   int Sets() const { return sets_; }
 
  private:
@@ -112,26 +106,9 @@ class TDefWindowProcSpy {
     if (message == WM_SETTEXT && window == Application->Handle()) ++sets_;
     return original_(window, message, w, l);
   }
-  // The program's import-table entry that holds the address.
-  static void** ImportSlot(void* address) {
-    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d)
-      for (auto* entry = reinterpret_cast<void**>(base + d->FirstThunk); *entry; ++entry)
-        if (*entry == address) return entry;
-    return nullptr;
-  }
-  void Write(void* value) {
-    DWORD protection = 0;
-    VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
-    *slot_ = value;
-    VirtualProtect(slot_, sizeof *slot_, protection, &protection);
-  }
-  static inline WNDPROC original_ = nullptr;
   static inline int sets_ = 0;
-  void** slot_ = nullptr;
+  static inline WNDPROC original_ = nullptr;
+  TImportSwap swap_{"user32.dll", "DefWindowProcW", reinterpret_cast<const void*>(&Counting)};
 };
 
 TEST(UcForms, ApplicationTitleIsWideAndSettingItAgainDoesNothing) {
