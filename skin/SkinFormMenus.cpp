@@ -294,7 +294,9 @@ void TSkinForm::DrawItemContent(TMenuItem* item, TCanvas* canvas, bool selected,
   DrawItemText(canvas, item, caption, textRect, DT_EXPANDTABS | DT_SINGLELINE | reading, selected, false);
   if (item->ShortCut() != scNone) {
     const WideString shortCut = AnsiToWide(ShortCutToText(item->ShortCut()));
-    TRect scRect = rightToLeft ? Rect(rect.left + 10, textRect.top, measured.left, textRect.bottom)
+    // Between the item's end and the caption, which stands right-aligned
+    // in its area in a right-to-left menu (measuring keeps the left edge).
+    TRect scRect = rightToLeft ? Rect(rect.left + 10, textRect.top, area.right - RectWidth(measured), textRect.bottom)
                                : Rect(measured.right, textRect.top, rect.right - 11, textRect.bottom);
     DrawItemText(canvas, item, shortCut, scRect, DT_SINGLELINE | (rightToLeft ? DT_LEFT | DT_RTLREADING : DT_RIGHT),
                  selected, false);
@@ -345,6 +347,9 @@ void TSkinForm::DrawItem(TMessage& m) {
 
 void TSkinForm::BuildSystemMenu() {
   ReleaseSystemPopup();
+  // Without a system menu there is nothing to show (but on Windows NT 4,
+  // whose popup is a fixed one).
+  if (!systemMenu_ && !SkinIsNT4()) return;
   systemPopup_ = New<TPopupMenu>(this);
   systemPopup_->SetTag(33333);
   systemPopup_->SetOwnerDraw(true);
@@ -372,7 +377,6 @@ void TSkinForm::BuildSystemMenu() {
     add(" Close ", 3, 3, true, false, click)->SetShortCut(TextToShortCut("ALT+F4"));
     return;
   }
-  if (!systemMenu_) return;
   const auto click = MakeEvent<&TSkinForm::SystemMenuClick>(this);
   const int count = GetMenuItemCount(systemMenu_);
   for (int i = 0; i < count; ++i) {

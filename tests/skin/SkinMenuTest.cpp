@@ -3,6 +3,9 @@
 // keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ImportSwap.h"
 #include "SkinManager.h"
 #include "SkinMenu.h"
 #include "SkinPopMenu.h"
@@ -239,6 +242,25 @@ TEST_F(SkinMenuTest, SystemMenuIsTheSkinsOwnPopup) {
   form->OnCloseQuery.Clear();
 }
 
+TEST_F(SkinMenuTest, AWindowWithoutSystemMenuGetsNoSystemPopup) {
+  TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 160);
+  form->SetBorderIcons({});
+  TSkinForm* s = ShowSkinned(form.get());
+  ASSERT_NE(s, nullptr);
+  const HWND w = form->Handle();
+  bool opened = false;
+  {
+    TMenuWatch watch([&](HWND popup) {
+      opened |= popup != nullptr;
+      return true;
+    });
+    SendMessageA(w, WM_NCRBUTTONDOWN, HTCAPTION, ScreenPointAt(w, 150, 13));
+    PumpMessages(100);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(s->SystemPopup(), nullptr);
+}
+
 TEST_F(SkinMenuTest, MenuBarIsPaintedAndTracked) {
   TClicks clicks;
   TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 320, 180);
@@ -384,4 +406,72 @@ TEST_F(SkinMenuTest, UnskinningAWindowWhoseMenuIsOpenEndsTheMenu) {
     Skin()->SetActive(true);
     ASSERT_NE(WaitSkinned(w), nullptr);
   }
+}
+
+namespace {
+
+// A right-to-left system, which Wine never is.
+int __stdcall MidEastMetrics(int index);
+TImportSwap* midEast = nullptr;
+int __stdcall MidEastMetrics(int index) {
+  return index == SM_MIDEASTENABLED ? 1 : midEast->Original<int(__stdcall*)(int)>()(index);
+}
+
+}  // namespace
+
+// An item's shortcut is drawn beside its caption, at the item's right
+// end left to right and from its left end in a right-to-left menu.
+TEST_F(SkinMenuTest, ShortcutsAreDrawnBesideTheCaptionBothWays) {
+  TImportSwap swap("user32.dll", "GetSystemMetrics", reinterpret_cast<const void*>(&MidEastMetrics));
+  midEast = &swap;
+  ASSERT_TRUE(swap.Installed());
+  TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 300, 200);
+  TPopupMenu* menu = New<TPopupMenu>(form.get());
+  TMenuItem* item = AddItem(menu->Items(), "Open");
+  TSkinForm* s = ShowSkinned(form.get());
+  ASSERT_NE(s, nullptr);
+  const TRect rect = Rect(0, 0, 240, 22);
+  auto draw = [&](TShortCut shortCut) {
+    item->SetShortCut(shortCut);
+    TOwn<TBitmap> face = Make<TBitmap>();
+    face->SetPixelFormat(pf24bit);
+    face->SetSize(rect.right, rect.bottom);
+    s->DrawMenuItem(item, face->Canvas(), rect, false);
+    return face;
+  };
+  for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+    menu->SetBiDiMode(mode);
+    ASSERT_EQ(menu->IsRightToLeft(), mode == bdRightToLeft);
+    TOwn<TBitmap> plain = draw(0), withShortCut = draw(ShortCut('O', {ssCtrl}));
+    // Columns where the shortcut is the only difference.
+    int first = rect.right, last = -1;
+    for (int x = 0; x < rect.right; ++x)
+      for (int y = 0; y < rect.bottom; ++y)
+        if (PixelOf(plain.get(), x, y) != PixelOf(withShortCut.get(), x, y)) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    const char* direction = mode == bdRightToLeft ? "right to left" : "left to right";
+    ASSERT_LE(first, last) << "no shortcut drawn " << direction;
+    // The caption's columns, from the drawing without a shortcut.
+    TOwn<TBitmap> empty = Make<TBitmap>();
+    item->SetCaption("");
+    empty = draw(0);
+    item->SetCaption("Open");
+    int captionFirst = rect.right, captionLast = -1;
+    for (int x = 0; x < rect.right; ++x)
+      for (int y = 0; y < rect.bottom; ++y)
+        if (PixelOf(plain.get(), x, y) != PixelOf(empty.get(), x, y)) {
+          captionFirst = std::min(captionFirst, x);
+          captionLast = std::max(captionLast, x);
+        }
+    if (mode == bdRightToLeft) {
+      EXPECT_GE(first, rect.left + 10) << direction;
+      EXPECT_LT(last, captionFirst) << direction;
+    } else {
+      EXPECT_GT(first, captionLast) << direction;
+      EXPECT_LE(last, rect.right - 11) << direction;
+    }
+  }
+  midEast = nullptr;
 }
