@@ -433,44 +433,24 @@ TEST_F(SkinMenuTest, ShortcutsAreDrawnBesideTheCaptionBothWays) {
   const TRect rect = Rect(0, 0, 240, 22);
   auto draw = [&](TShortCut shortCut) {
     item->SetShortCut(shortCut);
-    TOwn<TBitmap> face = Make<TBitmap>();
-    face->SetPixelFormat(pf24bit);
-    face->SetSize(rect.right, rect.bottom);
-    s->DrawMenuItem(item, face->Canvas(), rect, false);
-    return face;
+    return DrawnMenuItem(s, item, rect);
   };
   for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
     menu->SetBiDiMode(mode);
     ASSERT_EQ(menu->IsRightToLeft(), mode == bdRightToLeft);
-    TOwn<TBitmap> plain = draw(0), withShortCut = draw(ShortCut('O', {ssCtrl}));
-    // Columns where the shortcut is the only difference.
-    int first = rect.right, last = -1;
-    for (int x = 0; x < rect.right; ++x)
-      for (int y = 0; y < rect.bottom; ++y)
-        if (PixelOf(plain.get(), x, y) != PixelOf(withShortCut.get(), x, y)) {
-          first = std::min(first, x);
-          last = std::max(last, x);
-        }
     const char* direction = mode == bdRightToLeft ? "right to left" : "left to right";
-    ASSERT_LE(first, last) << "no shortcut drawn " << direction;
-    // The caption's columns, from the drawing without a shortcut.
-    TOwn<TBitmap> empty = Make<TBitmap>();
+    const Image plain = draw(0);
+    const TColumns shortCut = ChangedColumns(plain, draw(ShortCut('O', {ssCtrl})), rect);
+    ASSERT_GT(shortCut.Width(), 0) << "no shortcut drawn " << direction;
     item->SetCaption("");
-    empty = draw(0);
+    const TColumns caption = ChangedColumns(draw(0), plain, rect);
     item->SetCaption("Open");
-    int captionFirst = rect.right, captionLast = -1;
-    for (int x = 0; x < rect.right; ++x)
-      for (int y = 0; y < rect.bottom; ++y)
-        if (PixelOf(plain.get(), x, y) != PixelOf(empty.get(), x, y)) {
-          captionFirst = std::min(captionFirst, x);
-          captionLast = std::max(captionLast, x);
-        }
     if (mode == bdRightToLeft) {
-      EXPECT_GE(first, rect.left + 10) << direction;
-      EXPECT_LT(last, captionFirst) << direction;
+      EXPECT_GE(shortCut.first, rect.left + 10) << direction;
+      EXPECT_LT(shortCut.last, caption.first) << direction;
     } else {
-      EXPECT_GT(first, captionLast) << direction;
-      EXPECT_LE(last, rect.right - 11) << direction;
+      EXPECT_GT(shortCut.first, caption.last) << direction;
+      EXPECT_LE(shortCut.last, rect.right - 11) << direction;
     }
   }
   midEast = nullptr;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "SkinClassify.h"
+#include "SkinControlSupport.h"
 #include "SkinControl.h"
 #include "SkinManager.h"
 #include "SkinMenu.h"
@@ -44,26 +45,8 @@ int TextWidth(HFONT font, const WideString& text) {
   return size.cx;
 }
 
-// The 0x00RRGGBB form of a colour, as Image pixels are.
-std::uint32_t Rgb(TColor colour) {
-  const COLORREF c = ColorToRGB(colour);
-  return static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
-}
-
-// The width of what a text adds to a picture in the area (only in its
-// colour when one is given).
-int InkWidth(const Image& without, const Image& with, const RECT& area, std::optional<TColor> colour) {
-  int first = area.right, last = -1;
-  for (int y = std::max(0L, area.top); y < std::min<LONG>(with.height, area.bottom); ++y)
-    for (int x = std::max(0L, area.left); x < std::min<LONG>(with.width, area.right); ++x) {
-      const bool ink = colour ? with.At(x, y) == Rgb(*colour) && without.At(x, y) != Rgb(*colour)
-                              : with.At(x, y) != without.At(x, y);
-      if (ink) first = std::min(first, x), last = std::max(last, x);
-    }
-  return last - first + 1;
-}
-
-// The same for a window, captured without the text and with it.
+// The width of what showing a text draws into the window in the area
+// (only in its colour when one is given).
 int InkWidth(HWND window, const RECT& area, const std::function<void(bool)>& show,
              std::optional<TColor> colour = std::nullopt) {
   show(false);
@@ -71,7 +54,8 @@ int InkWidth(HWND window, const RECT& area, const std::function<void(bool)>& sho
   const Image without = WindowPixels(window);
   show(true);
   PumpMessages(100);
-  return InkWidth(without, WindowPixels(window), area, colour);
+  return ChangedColumns(without, WindowPixels(window), area, colour ? std::optional(Rgb(*colour)) : std::nullopt)
+      .Width();
 }
 
 // The drawn width of a text in its font, give or take the blank edges
@@ -168,28 +152,17 @@ TEST_F(SkinUnicodeFormTest, MenuItemsAndTheMenuBarShowWideCaptions) {
 
   // Popup items as the skin draws them.
   const TRect rect = Rect(0, 0, 200, 22);
-  auto drawn = [&](TMenuItem* item) {
-    TOwn<TBitmap> face = Make<TBitmap>();
-    face->SetPixelFormat(pf24bit);
-    face->SetSize(rect.right, rect.bottom);
-    s->DrawMenuItem(item, face->Canvas(), rect, false);
-    Image image;
-    image.width = rect.right;
-    image.height = rect.bottom;
-    for (int y = 0; y < rect.bottom; ++y)
-      for (int x = 0; x < rect.right; ++x) image.pixels.push_back(PixelOf(face.get(), x, y));
-    return image;
-  };
   for (TUcMenuItem* item : {show, exit}) {
     const WideString caption = item->Caption();
-    const Image with = drawn(item);
+    const Image with = DrawnMenuItem(s, item, rect);
     item->SetCaption(L"");
-    const Image without = drawn(item);
+    const Image without = DrawnMenuItem(s, item, rect);
     item->SetCaption(caption);
     TOwn<TFont> font = Make<TFont>();
     font->Assign(Screen->MenuFont());
     if (item->Default()) font->SetStyle({fsBold});
-    ExpectDrawnWide(InkWidth(without, with, rect, Skin()->ColorMenuText), font->Handle(), caption, "popup item");
+    ExpectDrawnWide(ChangedColumns(without, with, rect, Rgb(Skin()->ColorMenuText)).Width(), font->Handle(), caption,
+                    "popup item");
   }
 
   // The real menus, to look at.
