@@ -97,6 +97,9 @@ constexpr int kBorderSizeable = 0, kBorderSingle = 1, kBorderNone = 2, kBorderDi
 constexpr unsigned kCaptionMaximize = 1, kCaptionMinimize = 2, kCaptionHelpBox = 4, kCaptionSysMenu = 8,
                    kCaptionRemoved = 16;
 constexpr int kStateNormal = 0, kStateMaximized = 1, kStateMinimized = 2;
+constexpr int kStageAttached = 0, kStageRunning = 1, kStageSkinChange = 3, kStageDestroying = 4,
+              kStageResizing = 5, kStageReleased = 6;
+
 // A menu loop that a window skinner runs (a popup of its menu bar, the
 // skin's system menu). Handlers and timers that run inside the loop may
 // unskin the window and free the skinner: the code after the loop asks
@@ -117,9 +120,6 @@ class TSkinMenuLoop {
   TOwn<TPopupMenu> released_;
   TSkinMenuLoop* outer_;
 };
-
-constexpr int kStageAttached = 0, kStageRunning = 1, kStageSkinChange = 3, kStageDestroying = 4,
-              kStageResizing = 5, kStageReleased = 6;
 
 class TSkinForm : public TComponent {
   DECLARE_CLASS(TSkinForm, TComponent)
