@@ -1,5 +1,7 @@
 #include "SkinWindowSupport.h"
 
+#include <algorithm>
+
 #include "ClassesWin.h"
 #include "FormText.h"
 #include "MenuKeys.h"
@@ -83,6 +85,31 @@ std::uint32_t FramePixel(TBitmap* strip, int frame, int count, bool stacked, int
 }
 
 Image WindowPixels(HWND window) { return CaptureWindowDC(window); }
+
+Image DrawnMenuItem(TSkinForm* skinner, TMenuItem* item, const TRect& rect) {
+  Image image;
+  image.width = rect.right - rect.left;
+  image.height = rect.bottom - rect.top;
+  TOwn<TBitmap> face = Make<TBitmap>();
+  face->SetPixelFormat(pf24bit);
+  face->SetSize(image.width, image.height);
+  skinner->DrawMenuItem(item, face->Canvas(), Rect(0, 0, image.width, image.height), false);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) image.pixels.push_back(PixelOf(face.get(), x, y));
+  return image;
+}
+
+TColumns ChangedColumns(const Image& before, const Image& after, const RECT& area,
+                        std::optional<std::uint32_t> colour) {
+  int first = area.right, last = -1;
+  for (int y = std::max(0L, area.top); y < std::min<LONG>(after.height, area.bottom); ++y)
+    for (int x = std::max(0L, area.left); x < std::min<LONG>(after.width, area.right); ++x) {
+      const bool changed = colour ? after.At(x, y) == *colour && before.At(x, y) != *colour
+                                  : after.At(x, y) != before.At(x, y);
+      if (changed) first = std::min(first, x), last = std::max(last, x);
+    }
+  return last < 0 ? TColumns{0, -1} : TColumns{first, last};
+}
 
 LPARAM ScreenPointAt(HWND window, int x, int y) {
   RECT r{};
