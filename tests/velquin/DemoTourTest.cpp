@@ -109,16 +109,16 @@ TEST(DemoTour, TranslatesBothWaysShowsTheHistoryAndExitsFromTheTray) {
   const HWND bob = demo.Window(kConversationClass, L"Bob Smith");
   const HWND group = demo.Window(kConversationClass, L"Carol King, Dave Wu");
   ASSERT_TRUE(alice && bob && group);
-  // Another program's windows: the skin stays on Velquin's own.
-  EXPECT_EQ(SendMessageW(main, SKM_ISSKINNED, 0, 0), 1);
-  for (const HWND w : {client, bob}) EXPECT_NE(SendMessageW(w, SKM_ISSKINNED, 0, 0), 1);
-
   ClickAt(CenterOf(VelquinProgram::Child(main, L"TUcBitBtn.UnicodeClass", L"启动翻译")));
   const HWND aliceMonitor = PlacedMonitor(alice, L"Alice Liddell");
   const HWND bobMonitor = PlacedMonitor(bob, L"Bob Smith");
   const HWND groupMonitor = PlacedMonitor(group, L"Carol King, Dave Wu");
   ASSERT_TRUE(aliceMonitor && bobMonitor && groupMonitor);
   EXPECT_FALSE(IsWindowVisible(main));  // in the notification area
+  // Brought to the front by Velquin, the client's windows stay another
+  // program's: the skin stays on Velquin's own.
+  EXPECT_EQ(SendMessageW(main, SKM_ISSKINNED, 0, 0), 1);
+  for (const HWND w : {client, bob, group}) EXPECT_NE(SendMessageW(w, SKM_ISSKINNED, 0, 0), 1);
   // The partner's band stays clear of the monitor.
   EXPECT_LE(RectOf(GetDlgItem(bob, kChatReplyButtonId)).bottom, RectOf(bobMonitor).top);
   SaveScreen("demo-monitors");
