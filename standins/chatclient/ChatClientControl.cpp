@@ -43,7 +43,7 @@ HWND ChatClientControl::SetMainWindow(bool present, bool plainClass) {
 
 HWND ChatClientControl::OpenConversation(const ConversationSetup& setup) {
   return ReadWindow(Request({L"open", Number(static_cast<long>(setup.Kind)), setup.Title, Number(setup.Content),
-                             Number(setup.Me), Number(setup.Entry), Number(setup.Visible), Number(setup.PlainClass)}),
+                             Number(setup.Me), Number(setup.Entry), Number(setup.Visible), Number(setup.PlainClass), setup.Chat}),
                     0);
 }
 

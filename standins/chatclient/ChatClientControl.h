@@ -20,6 +20,22 @@ struct ConversationSetup {
   bool Visible = true;
   // The window class without ".UnicodeClass".
   bool PlainClass = false;
+  // The chat (its name in SetChats) that the window shows, or empty. Such a
+  // window shows what the chat carries in its message pane, inside the
+  // message area; above the message area, outside what Velquin covers,
+  // the last message the partner received and a reply box with its button,
+  // with which the user, playing the partner, writes into the chat.
+  std::wstring Chat;
+};
+
+// The controls of a window that shows a chat, by their identifiers: the
+// message pane is a child of the message area, the others of the
+// conversation window.
+enum ChatViewControl : int {
+  kChatPaneId = 101,
+  kChatReceivedId,
+  kChatReplyBoxId,
+  kChatReplyButtonId,
 };
 
 // The automation calls that can be made to fail, with a text of the test's.

@@ -7,21 +7,13 @@
 #include "MenuKeys.h"
 #include "SkinManager.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 
 namespace {
 
 std::string Int32(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 TMenuWatch* activeWatch = nullptr;
-
-void SendMouse(DWORD flags, int x, int y) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  input.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &input, sizeof input);
-}
 
 }  // namespace
 
