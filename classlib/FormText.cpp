@@ -68,7 +68,24 @@ class Parser {
     return pos_ + n == s_.size() || !IsIdentChar(s_[pos_ + n]);
   }
 
+  // Objects and values nest; a bound keeps a hostile text from using up
+  // the stack (here and in every later walk over the description).
+  static constexpr int kMaxNesting = 100;
+  class Nested {
+   public:
+    explicit Nested(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > kMaxNesting) parser_.Fail("nesting too deep");
+    }
+    ~Nested() { --parser_.depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
   TFormObject ParseObject() {
+    const Nested nested(*this);
     if (!AtKeyword("object")) Fail("'object' expected");
     TFormObject obj;
     obj.line = line_;
@@ -138,6 +155,7 @@ class Parser {
   }
 
   TFormValue ParseValue() {
+    const Nested nested(*this);
     TFormValue v;
     char c = Peek();
     if (c == '\'' || c == '#') {
@@ -239,6 +257,7 @@ class Parser {
   const std::string& s_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 }  // namespace

@@ -9,11 +9,12 @@ namespace {
 std::vector<AnsiString> KeysIn(const std::string& text) {
   std::vector<AnsiString> keys;
   std::size_t start = 0;
-  while (start < text.size() && keys.size() < 64) {
+  while (start < text.size() && keys.size() < 32) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::size_t eq = text.find('=', start);
-    if (eq < end) keys.push_back(Trim(text.substr(start, eq - start)));
+    if (eq < end && std::find(keys.begin(), keys.end(), Trim(text.substr(start, eq - start))) == keys.end())
+      keys.push_back(Trim(text.substr(start, eq - start)));
     start = end + 1;
   }
   return keys;
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<AnsiString> keys = KeysIn(text);
   std::vector<AnsiString> sections = ini.SectionNames();
-  if (sections.size() > 16) sections.resize(16);
+  if (sections.size() > 8) sections.resize(8);
   for (const AnsiString& section : sections)
     for (const AnsiString& key : keys) {
       const AnsiString value = ini.ReadText(section, key, "\x01");

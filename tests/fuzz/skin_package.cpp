@@ -20,8 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(unpacked->Size() >= std::max(wanted, 0) && unpacked->Size() < std::int64_t(std::max(wanted, 0)) + lzh::F,
               "unpacked size against the size field");
 
+  // Only a known version gets indexed; unpacking again is skipped for the rest.
+  const std::string image = fuzz::BytesOf(*unpacked);
+  const std::int32_t version = fuzz::Int32At(reinterpret_cast<const std::uint8_t*>(image.data()), image.size());
+  if (image.size() < 16 || std::find(std::begin(kSkinPackageVersions), std::end(kSkinPackageVersions), version) ==
+                               std::end(kSkinPackageVersions))
+    return 0;
   TSkinReader reader;
-  if (!reader.ReadPackage(*package)) return 0;
+  fuzz::Check(reader.ReadPackage(*package) && reader.Version() == version, "a known version is read");
   fuzz::Check(reader.Names().size() == reader.Sizes().size(), "one size per member");
   TOwn<TMemoryStream> member = Make<TMemoryStream>();
   for (const AnsiString& name : reader.Names()) {
