@@ -1,6 +1,7 @@
 #include "FormText.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -147,7 +148,9 @@ class Parser {
         std::size_t b = pos_;
         while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
         if (b == pos_) Fail("character code expected");
-        long code = std::strtol(s_.substr(b, pos_ - b).c_str(), nullptr, 10);
+        long code = 0;
+        for (std::size_t i = b; i < pos_; ++i)
+          if ((code = code * 10 + (s_[i] - '0')) > 0xFFFF) Fail("character code out of range");
         r += UTF8Encode(WideString(1, static_cast<WideChar>(code)));
       }
     }
@@ -171,8 +174,11 @@ class Parser {
         bool neg = digits[0] == '-';
         std::string hex = digits.substr(digits.find('$') + 1);
         if (hex.empty()) Fail("hexadecimal digits expected");
-        v.integer = static_cast<std::int64_t>(std::strtoull(hex.c_str(), nullptr, 16));
-        if (neg) v.integer = -v.integer;
+        // Up to 64 bits, taken as their two's-complement pattern.
+        errno = 0;
+        const std::uint64_t bits = std::strtoull(hex.c_str(), nullptr, 16);
+        if (errno == ERANGE) Fail("number out of range");
+        v.integer = static_cast<std::int64_t>(neg ? 0 - bits : bits);
       } else {
         while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
         bool isFloat = false;
@@ -189,7 +195,11 @@ class Parser {
         if (isFloat) {
           v.kind = TFormValue::Kind::Float;
           v.number = std::strtod(num.c_str(), nullptr);
-        } else v.integer = std::strtoll(num.c_str(), nullptr, 10);
+        } else {
+          errno = 0;
+          v.integer = std::strtoll(num.c_str(), nullptr, 10);
+          if (errno == ERANGE) Fail("number out of range");
+        }
       }
     } else if (c == '[') {
       ++pos_;

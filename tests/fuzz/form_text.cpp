@@ -125,6 +125,21 @@ const bool registered = [] {
   return true;
 }();
 
+// Whatever a description says, an enumeration holds one of its values and
+// a set only elements of its type.
+void CheckOrdinals(const TComponent* component) {
+  for (const TPropInfo* prop : GetPropList(component)) {
+    if (prop->Kind() == TTypeKind::tkEnumeration) {
+      const std::int64_t value = GetOrdProp(component, prop);
+      fuzz::Check(value >= 0 && value < std::int64_t(prop->PropType->EnumNames.size()), "enumeration in range");
+    } else if (prop->Kind() == TTypeKind::tkSet) {
+      const std::int64_t bits = GetOrdProp(component, prop);
+      const std::size_t elements = prop->PropType->ElementType->EnumNames.size();
+      fuzz::Check(elements >= 64 || (bits >> elements) == 0, "set of its elements");
+    }
+  }
+}
+
 void CheckNames(const TFormObject& object) {
   fuzz::Check(!object.name.empty() && !object.className.empty() && object.line > 0, "objects are named");
   for (const TFormObject& child : object.children) CheckNames(child);
@@ -149,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const Exception&) {
     // A description that does not fit the classes fails as a whole;
     // what was made so far goes with the form.
+    return 0;
   }
+  CheckOrdinals(form.get());
+  for (int i = 0; i < form->ComponentCount(); ++i) CheckOrdinals(form->Components(i));
   return 0;
 }
