@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "TextCharSet.h"
 #include "WideSysUtils.h"
 
 // ---- file stream ----
@@ -57,13 +58,6 @@ class TAnsiStringsForWideStringsAdapter : public TAnsiStrings {
 };
 
 // ---- wide lists ----
-
-// Character set of a text file, by its byte-order mark.
-enum TFileCharSet : Byte { fcsAnsi = 0, fcsUtf16LE = 1, fcsUtf16BE = 2, fcsUtf8 = 3 };
-
-// Reads the mark at the stream's position and leaves the position after
-// it; without a mark the position is unchanged and the text is 8-bit.
-TFileCharSet DetectCharSet(TStream& stream);
 
 // Runs body between the list's BeginUpdate and EndUpdate.
 template <class L, class F> void DuringUpdate(L& list, F&& body) {
