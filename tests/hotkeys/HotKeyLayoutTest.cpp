@@ -157,12 +157,14 @@ TEST_F(HotKeyLayoutTest, WithoutTheUsLayoutEnglishNamesComeFromTheUsersLayout) {
   EXPECT_TRUE(simulated.unloaded.empty());
 }
 
+// A keyboard that gives Alt no name keeps the English word for it, and
+// counts as one that writes it in capitals.
 TEST_F(HotKeyLayoutTest, AKeyboardThatWritesAltInCapitalsWritesWinInCapitals) {
   struct Case {
     const char* alt;
     const char* text;
   };
-  for (const Case& c : {Case{"ALT", "Strg+ALT+WIN+K"}, Case{"Alt", "Strg+Alt+Win+K"}}) {
+  for (const Case& c : {Case{"ALT", "Strg+ALT+WIN+K"}, Case{"Alt", "Strg+Alt+Win+K"}, Case{"", "Strg+Alt+WIN+K"}}) {
     SCOPED_TRACE(c.alt);
     simulated.localNames[KeyData(VK_MENU)] = c.alt;
     InitializeHotKeyManager();
