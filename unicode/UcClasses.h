@@ -50,6 +50,8 @@ class TAnsiStringsForWideStringsAdapter : public TAnsiStrings {
   void LoadFromStreamEx(TStream& stream, UINT codePage) override;
   // The wide list's text in CodePage, without a byte-order mark.
   void SaveToStreamEx(TStream& stream, UINT codePage) override;
+  // The wide list behind the view, for text that must not pass through 8 bits.
+  TWideStrings* WideStrings() const { return wideStrings_; }
 
  private:
   UINT EffectiveCodePage() const { return codePage_ ? codePage_ : DefaultAnsiCodePage; }
