@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MonitorDriver.h"
 #include "MonitorWindow.h"
 #include "Screenshot.h"
 #include "VelquinEnvironment.h"
@@ -87,18 +88,22 @@ TEST_F(TrackingLoop, LaysAMonitorOverEveryConversationOfTheNewerLayout) {
 
 TEST_F(TrackingLoop, NamesOlderLayoutConversationsByTheirTitleBeforeTheBracket) {
   client.SetVersion(L"3.8.0.188");
+  // Both window classes of the older layout.
   ConversationSetup setup{ConversationKind::MultiChat, L"  Alice Liddell (在线)"};
   setup.PlainClass = true;
   const HWND alice = client.OpenConversation(setup);
+  const HWND bob = client.OpenConversation({ConversationKind::MultiChat, L"Bob Smith\t(away) (2)"});
   const HWND untitled = client.OpenConversation({ConversationKind::MultiChat, L"No remark"});
   CreateMainWindow();
   ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  ASSERT_TRUE(Track([&] { return Placed(alice) && Placed(bob); }));
   EXPECT_EQ(MonitorOf(alice)->Caption(), L"Alice Liddell");
+  EXPECT_EQ(MonitorOf(bob)->Caption(), L"Bob Smith");
   ExpectPlaced(alice, false);
+  ExpectPlaced(bob, false);
   PumpMessages(300);
   EXPECT_EQ(MonitorOf(untitled), nullptr);
-  EXPECT_EQ(MonitorCount(), 1);
+  EXPECT_EQ(MonitorCount(), 2);
 }
 
 TEST_F(TrackingLoop, AttachesToAHiddenConversationOnlyOnceItShows) {
@@ -111,10 +116,17 @@ TEST_F(TrackingLoop, AttachesToAHiddenConversationOnlyOnceItShows) {
   EXPECT_EQ(MonitorOf(alice), nullptr);
   client.ShowConversation(alice, true);
   ASSERT_TRUE(Track([&] { return Placed(alice); }));
-  // Hidden again, the attached monitor stays and keeps its place.
+  // Hidden again, the attached monitor stays and still follows the
+  // conversation's message area when the window changes size.
+  TfrmSkype_Monitor* const monitor = MonitorOf(alice);
   client.ShowConversation(alice, false);
-  PumpMessages(300);
-  EXPECT_NE(MonitorOf(alice), nullptr);
+  RECT outer = ScreenRect(alice);
+  SetWindowPos(alice, nullptr, 0, 0, outer.right - outer.left - 60, outer.bottom - outer.top + 40,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT content = ScreenRect(ChatControl(alice, L"TChatContentControl"));
+  ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right == content.right; }));
+  EXPECT_EQ(MonitorOf(alice), monitor);
+  ExpectPlaced(alice, true);
 }
 
 TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
@@ -164,6 +176,45 @@ TEST_F(TrackingLoop, ReplacesTheMonitorOfAClosedConversationOfTheSameName) {
   const HWND second = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
   ASSERT_TRUE(Track([&] { return Placed(second); }));
   EXPECT_EQ(MonitorCount(), 1);
+}
+
+TEST_F(TrackingLoop, TwoConversationsOfOneNameEachKeepTheirOwnMonitor) {
+  const HWND first = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  const HWND second = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(first) && Placed(second); }));
+  TfrmSkype_Monitor* const mine = MonitorOf(first);
+  TfrmSkype_Monitor* const theirs = MonitorOf(second);
+  ASSERT_NE(mine, theirs);
+  // Moving one conversation's window moves neither monitor within its own.
+  RECT outer = ScreenRect(second);
+  SetWindowPos(second, nullptr, outer.left - 200, outer.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpMessages(400);
+  EXPECT_EQ(GetAncestor(mine->Handle(), GA_PARENT), first);
+  EXPECT_EQ(GetAncestor(theirs->Handle(), GA_PARENT), second);
+  ExpectPlaced(first, true);
+  ExpectPlaced(second, true);
+  EXPECT_EQ(MonitorCount(), 2);
+}
+
+TEST_F(TrackingLoop, TheMonitorOfAClosedConversationIsNeverMadeAgain) {
+  const HWND first = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(first); }));
+  TfrmSkype_Monitor* const dead = MonitorOf(first);
+  client.CloseConversation(first);
+  ASSERT_TRUE(Track([&] { return !dead->HandleAllocated(); }));
+
+  // A hidden conversation of the same name gets no monitor, and the one
+  // whose window went with its conversation stays without a window.
+  ConversationSetup setup{ConversationKind::Conversation, L"Alice"};
+  setup.Visible = false;
+  client.OpenConversation(setup);
+  PumpMessages(400);
+  EXPECT_FALSE(dead->HandleAllocated());
+  EXPECT_EQ(FindProcessWindow(L"TfrmSkype_Monitor.UnicodeClass"), nullptr);
 }
 
 TEST_F(TrackingLoop, VisitsTopLevelConversationsTwiceWithoutAClientMainWindow) {
