@@ -185,10 +185,10 @@ void TfrmSkype_Main::PlaceMonitor(HWND conversation) {
   const HWND window = monitor->Handle();
   // Moving and repainting a window that already stands in place would
   // make it flicker every tick.
-  auto inPlace = [window](int left, int top, int w, int h) {
+  auto inPlace = [window, conversation](int left, int top, int w, int h) {
     RECT current;
     GetWindowRect(window, &current);
-    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&current), 2);
+    MapWindowPoints(nullptr, conversation, reinterpret_cast<POINT*>(&current), 2);
     return current.left == left && current.top == top && current.right - current.left == w &&
            current.bottom - current.top == h;
   };

@@ -19,6 +19,39 @@ HWND ChatControl(HWND conversation, const wchar_t* className) {
   return FindWindowExW(conversation, nullptr, className, nullptr);
 }
 
+// Counts the moves (WM_WINDOWPOSCHANGING) and paints of one window of
+// this thread while it lives.
+class WindowActivity {
+ public:
+  explicit WindowActivity(HWND window)
+      : sent_(SetWindowsHookExW(WH_CALLWNDPROC, Sent, nullptr, GetCurrentThreadId())),
+        got_(SetWindowsHookExW(WH_GETMESSAGE, Got, nullptr, GetCurrentThreadId())) {
+    watched = window;
+    moves = paints = 0;
+  }
+  ~WindowActivity() {
+    UnhookWindowsHookEx(sent_);
+    UnhookWindowsHookEx(got_);
+  }
+  WindowActivity(const WindowActivity&) = delete;
+  WindowActivity& operator=(const WindowActivity&) = delete;
+  static inline HWND watched = nullptr;
+  static inline int moves = 0, paints = 0;
+
+ private:
+  static LRESULT CALLBACK Sent(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && m->hwnd == watched && m->message == WM_WINDOWPOSCHANGING) ++moves;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK Got(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* m = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && m->hwnd == watched && m->message == WM_PAINT) ++paints;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK sent_, got_;
+};
+
 class TrackingLoop : public VelquinTest {
  protected:
   // The monitor lies over the message area: from the content control's
@@ -147,6 +180,27 @@ TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
   monitor->btnStartTranslateClick(monitor);
   ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right == content.right; }));
   ExpectPlaced(alice, true);
+}
+
+TEST_F(TrackingLoop, AMonitorInPlaceIsNeitherMovedNorRepainted) {
+  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  TfrmSkype_Monitor* const monitor = MonitorOf(alice);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "stopped" : "running");
+    if (stopped) {
+      monitor->btnStopTranslateClick(monitor);
+      ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right - ScreenRect(monitor->Handle()).left ==
+                                     monitor->pnlStart->Width(); }));
+    }
+    PumpMessages(300);  // settled
+    const WindowActivity activity(monitor->Handle());
+    PumpMessages(600);  // several ticks
+    EXPECT_EQ(WindowActivity::moves, 0);
+    EXPECT_EQ(WindowActivity::paints, 0);
+  }
 }
 
 TEST_F(TrackingLoop, FollowsARenamedConversationWithTheSameMonitor) {
