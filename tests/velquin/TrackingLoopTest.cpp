@@ -76,6 +76,26 @@ class TrackingLoop : public VelquinTest {
            ScreenRect(monitor->Handle()).top == ScreenRect(ChatControl(conversation, L"TChatContentControl")).top;
   }
 
+  // Once settled, the ticks neither move nor repaint a monitor whose
+  // conversation stays where it is.
+  static void ExpectLeftAlone(TfrmSkype_Monitor* monitor) {
+    PumpMessages(300);
+    const WindowActivity activity(monitor->Handle());
+    PumpMessages(600);
+    EXPECT_EQ(WindowActivity::moves, 0);
+    EXPECT_EQ(WindowActivity::paints, 0);
+  }
+
+  // Opens a conversation, starts translation and waits until the
+  // conversation's monitor lies over it.
+  HWND OpenPlaced(const std::wstring& title) {
+    const HWND conversation = client.OpenConversation({ConversationKind::Conversation, title});
+    CreateMainWindow();
+    EXPECT_TRUE(StartTranslation());
+    EXPECT_TRUE(Track([&] { return Placed(conversation); }));
+    return conversation;
+  }
+
   int MonitorCount() const {
     int count = 0;
     for (int slot = 0; slot < TfrmSkype_Main::MonitorSlots; ++slot) count += frmSkype_Main->Monitor(slot) != nullptr;
@@ -162,13 +182,12 @@ TEST_F(TrackingLoop, AttachesToAHiddenConversationOnlyOnceItShows) {
   ExpectPlaced(alice, true);
 }
 
-TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
-  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanelAndInPlaceIsLeftAlone) {
+  const HWND alice = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(alice));
   TfrmSkype_Monitor* const monitor = MonitorOf(alice);
   const RECT content = ScreenRect(ChatControl(alice, L"TChatContentControl"));
+  ExpectLeftAlone(monitor);
 
   monitor->btnStopTranslateClick(monitor);
   ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right - ScreenRect(monitor->Handle()).left == monitor->pnlStart->Width(); }));
@@ -176,38 +195,16 @@ TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
   EXPECT_EQ(small.left, content.left);
   EXPECT_EQ(small.top, content.top);
   EXPECT_EQ(Height(small), monitor->pnlStart->Height());
+  ExpectLeftAlone(monitor);
 
   monitor->btnStartTranslateClick(monitor);
   ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right == content.right; }));
   ExpectPlaced(alice, true);
 }
 
-TEST_F(TrackingLoop, AMonitorInPlaceIsNeitherMovedNorRepainted) {
-  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(alice); }));
-  TfrmSkype_Monitor* const monitor = MonitorOf(alice);
-  for (const bool stopped : {false, true}) {
-    SCOPED_TRACE(stopped ? "stopped" : "running");
-    if (stopped) {
-      monitor->btnStopTranslateClick(monitor);
-      ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right - ScreenRect(monitor->Handle()).left ==
-                                     monitor->pnlStart->Width(); }));
-    }
-    PumpMessages(300);  // settled
-    const WindowActivity activity(monitor->Handle());
-    PumpMessages(600);  // several ticks
-    EXPECT_EQ(WindowActivity::moves, 0);
-    EXPECT_EQ(WindowActivity::paints, 0);
-  }
-}
-
 TEST_F(TrackingLoop, FollowsARenamedConversationWithTheSameMonitor) {
-  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  const HWND alice = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(alice));
   TfrmSkype_Monitor* const monitor = MonitorOf(alice);
   monitor->mniSingleClick(monitor);
 
@@ -219,10 +216,8 @@ TEST_F(TrackingLoop, FollowsARenamedConversationWithTheSameMonitor) {
 }
 
 TEST_F(TrackingLoop, ReplacesTheMonitorOfAClosedConversationOfTheSameName) {
-  const HWND first = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(first); }));
+  const HWND first = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(first));
   client.CloseConversation(first);
   PumpMessages(300);
   EXPECT_EQ(MonitorCount(), 1);  // kept until a conversation of its name comes back
@@ -253,10 +248,8 @@ TEST_F(TrackingLoop, TwoConversationsOfOneNameEachKeepTheirOwnMonitor) {
 }
 
 TEST_F(TrackingLoop, TheMonitorOfAClosedConversationIsNeverMadeAgain) {
-  const HWND first = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(first); }));
+  const HWND first = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(first));
   TfrmSkype_Monitor* const dead = MonitorOf(first);
   client.CloseConversation(first);
   ASSERT_TRUE(Track([&] { return !dead->HandleAllocated(); }));
