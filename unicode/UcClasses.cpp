@@ -149,23 +149,25 @@ void TUcStrings::SaveToFile(const WideString& fileName) const {
   SaveToStream(*stream);
 }
 
+WideString ReadStreamText(TStream& stream, bool withBOM) {
+  const TFileCharSet charSet = withBOM ? DetectCharSet(stream) : fcsUtf16LE;
+  const std::int64_t n = stream.Size() - stream.Position();
+  WideString text;
+  if (charSet == fcsUtf16LE || charSet == fcsUtf16BE) {
+    // An odd last byte is not part of the text.
+    text.assign(static_cast<std::size_t>(n / 2), L'\0');
+    if (!text.empty()) stream.ReadBuffer(text.data(), static_cast<std::int32_t>(text.size() * 2));
+    if (charSet == fcsUtf16BE) SwapUtf16ByteOrder(text.data());
+  } else {
+    AnsiString bytes(static_cast<std::size_t>(n), '\0');
+    if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    text = charSet == fcsUtf8 ? UTF8ToWide(bytes) : AnsiStringToWide(bytes);
+  }
+  return text;
+}
+
 void TUcStrings::LoadFromStreamWithBOM(TStream& stream, bool withBOM) {
-  DuringUpdate(*this, [&] {
-    const TFileCharSet charSet = withBOM ? DetectCharSet(stream) : fcsUtf16LE;
-    const std::int64_t n = stream.Size() - stream.Position();
-    WideString text;
-    if (charSet == fcsUtf16LE || charSet == fcsUtf16BE) {
-      // An odd last byte is not part of the text.
-      text.assign(static_cast<std::size_t>(n / 2), L'\0');
-      if (!text.empty()) stream.ReadBuffer(text.data(), static_cast<std::int32_t>(text.size() * 2));
-      if (charSet == fcsUtf16BE) SwapUtf16ByteOrder(text.data());
-    } else {
-      AnsiString bytes(static_cast<std::size_t>(n), '\0');
-      if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-      text = charSet == fcsUtf8 ? UTF8ToWide(bytes) : AnsiStringToWide(bytes);
-    }
-    SetTextStr(text);
-  });
+  DuringUpdate(*this, [&] { SetTextStr(ReadStreamText(stream, withBOM)); });
 }
 
 void TUcStrings::SaveToStreamWithBOM(TStream& stream, bool withBOM) const {

@@ -64,6 +64,9 @@ enum TFileCharSet : Byte { fcsAnsi = 0, fcsUtf16LE = 1, fcsUtf16BE = 2, fcsUtf8 
 // Reads the mark at the stream's position and leaves the position after
 // it; without a mark the position is unchanged and the text is 8-bit.
 TFileCharSet DetectCharSet(TStream& stream);
+// The text from the stream's position to its end, decoded as its
+// byte-order mark says (DetectCharSet), or as UTF-16LE without WithBOM.
+WideString ReadStreamText(TStream& stream, bool withBOM);
 
 // Runs body between the list's BeginUpdate and EndUpdate.
 template <class L, class F> void DuringUpdate(L& list, F&& body) {

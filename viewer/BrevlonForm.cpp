@@ -88,8 +88,12 @@ class TRichEditAppender {
   TRichEditAppender(const TRichEditAppender&) = delete;
   TRichEditAppender& operator=(const TRichEditAppender&) = delete;
 
+  // Text as a string list's lines would show it (up to a zero character,
+  // every line ended by a line break), then one more line break.
   void Append(const WideString& text) {
-    const WideString line = WideAdjustLineBreaks(text + L"\r\n", lineBreaks_);
+    WideString lines = text.substr(0, text.find(L'\0'));
+    if (!lines.empty() && lines.back() != L'\r' && lines.back() != L'\n') lines += L"\r\n";
+    const WideString line = WideAdjustLineBreaks(lines + L"\r\n", lineBreaks_);
     SendMessageW(window_, EM_SETSEL, MAXINT, MAXINT);  // the end
     SendMessageW(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
   }
@@ -174,12 +178,13 @@ void TfrmBrevlon::ShowFiles(const TUcStrings& files) {
   const TWaitCursor wait;
   edtContent->Lines()->Clear();
   TRichEditAppender content(edtContent);
-  const TOwn<TUcStringList> text = Make<TUcStringList>();
   for (int i = 0; i < files.GetCount(); ++i) {
     const WideString file = files.Get(i);
     if (!WideFileExists(file)) continue;
-    text->LoadFromFile(file);
-    content.Append(text->Text());
+    // Opened and decoded as the wide string list loads a file, without
+    // making a list of its lines.
+    const TOwn<TUcFileStream> stream = Make<TUcFileStream>(file, Word(fmOpenRead | fmShareDenyWrite));
+    content.Append(ReadStreamText(*stream, true));
   }
 }
 

@@ -189,6 +189,26 @@ TEST_F(Brevlon, ShowAllShowsEveryDayFileOfThePartnerInPathOrder) {
                                 Shown(EncodeDate(2020, 5, 5), {L"archived"}) + Shown(EncodeDate(2018, 2, 2), {L"zeta"}));
 }
 
+TEST_F(Brevlon, DayFilesShowAsTheirLinesWhateverTheirEncoding) {
+  const std::wstring carol = program.HistoryFolder() + L"carol\\";
+  CreateDirectoryW(carol.c_str(), nullptr);
+  // Read by their byte-order marks; every line ends with a break, and a
+  // zero character ends the text.
+  WriteFileBytes(carol + L"2024-01-01.dat", "\xEF\xBB\xBFline one\nline two");
+  WriteFileBytes(carol + L"2024-01-02.dat", std::string("\xFE\xFF\0b\0e\0\r\0\n", 10));
+  WriteFileBytes(carol + L"2024-01-03.dat", "ansi\rtext\n\r");
+  WriteFileBytes(carol + L"2024-01-04.dat", std::string("\xFF\xFEk\0e\0p\0t\0\0\0x\0", 14));
+  WriteFileBytes(carol + L"2024-01-05.dat", "");
+  BrevlonProcess brevlon(program, L"carol");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  brevlon.Click(kShowAll);
+  EXPECT_EQ(brevlon.Text(), L"line one\r\nline two\r\n\r\n"
+                            L"be\r\n\r\n"
+                            L"ansi\r\ntext\r\n\r\n\r\n"
+                            L"kept\r\n\r\n"
+                            L"\r\n");
+}
+
 TEST_F(Brevlon, ADayFileHeldOpenForWritingGivesTheOpenErrorAndKeepsWhatWasShown) {
   BrevlonProcess brevlon(program, L"alice");
   ASSERT_TRUE(brevlon.WaitForForm());
