@@ -45,7 +45,7 @@ void WriteHistory(const BrevlonProgram& program, int days) {
   const double today = Today();
   for (int day = days - 1; day >= 0; --day)
     for (int i = 0; i < kRecordsPerDay; ++i)
-      AppendHistoryRecord(program.Dir().AnsiPath(), kPartner, Record(i), today - day + (9 + i * 0.5) / 24.0);
+      AppendHistoryRecord(program.Dir().Path(), kPartner, Record(i), today - day + (9 + i * 0.5) / 24.0);
 }
 
 template <class P> void WaitFor(P pred) {

@@ -53,7 +53,7 @@ TEST_F(OutgoingPath, PerMessage) {
 
   // The large file: records as the writer appends them, repeated.
   const std::wstring day = HistoryFile(L"alice");
-  AppendHistoryRecord(WideStringToAnsi(ProgramFolder()), L"alice", L"10:00:00 earlier\r{ message }", Now());
+  AppendHistoryRecord(ProgramFolder(), L"alice", L"10:00:00 earlier\r{ message }", Now());
   const std::string one = ReadFileBytes(day);
   std::string big;
   while (big.size() < size) big += one;

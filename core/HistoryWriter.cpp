@@ -24,8 +24,3 @@ void AppendHistoryRecord(const WideString& programDirectory, const WideString& p
   const WideString text = L"\xFEFF" + AnsiStringToWide(FormatDateTime("yyyy-mm-dd", now)) + L" " + record + L"\r\n";
   file->WriteBuffer(text.data(), static_cast<std::int32_t>(text.size() * sizeof(WideChar)));
 }
-
-void AppendHistoryRecord(const AnsiString& programDirectory, const WideString& partner, const WideString& record,
-                         TDateTime now) {
-  AppendHistoryRecord(AnsiStringToWide(programDirectory), partner, record, now);
-}

@@ -54,7 +54,7 @@ BrevlonProgram::BrevlonProgram() {
 }
 
 void BrevlonProgram::AddRecord(const std::wstring& partner, const std::wstring& text, double day) const {
-  AppendHistoryRecord(dir_.AnsiPath(), partner, text, day + 0.5);
+  AppendHistoryRecord(dir_.Path(), partner, text, day + 0.5);
 }
 
 void BrevlonProgram::WriteConfig(const std::string& lines) const { WriteFileBytes(dir_.File(L"ConfigEN.ini"), lines); }

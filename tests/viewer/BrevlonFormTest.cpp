@@ -40,7 +40,7 @@ class BrevlonForm : public testing::Test {
 
   void SetUp() override {
     for (int day = 0; day < 5; ++day) {
-      AppendHistoryRecord(WideStringToAnsi(programDir), kPartner, L"10:00:00 record " + std::to_wstring(day),
+      AppendHistoryRecord(programDir, kPartner, L"10:00:00 record " + std::to_wstring(day),
                           EncodeDate(2024, 3, 1 + day) + 0.5);
       files.push_back(folder + L"2024-03-0" + std::to_wstring(1 + day) + L".dat");
     }
