@@ -53,9 +53,9 @@ void TSkinForm::Destroy() {
   if (instance_) ReleaseWindow();
   EndMenuLoops();
   ReleaseSystemPopup();
-  // Menu loops still running learn that this skinner is gone.
-  for (TSkinMenuLoop* loop = menuLoop_; loop; loop = loop->outer_) loop->skinner_ = nullptr;
-  menuLoop_ = nullptr;
+  // Loops still running learn that this skinner is gone.
+  for (TSkinFormLoop* loop = loop_; loop; loop = loop->outer_) loop->skinner_ = nullptr;
+  loop_ = nullptr;
   FreeControlSkinners();
   FreeCaptionButtons();
   hoverTimer_.reset();
@@ -334,26 +334,29 @@ void TSkinForm::ReducedDetach() {
       if (auto* control = Cast<TControl>(form_->Components(i))) control->Invalidate();
 }
 
-// ---- menu loops ----
+// ---- loops that run inside the skinner ----
 
-TSkinMenuLoop::TSkinMenuLoop(TSkinForm& skinner, TPopupMenu* popup)
-    : skinner_(&skinner), popup_(popup), outer_(skinner.menuLoop_) {
-  skinner.menuLoop_ = this;
+TSkinFormLoop::TSkinFormLoop(TSkinForm& skinner, bool menu, TPopupMenu* popup)
+    : skinner_(&skinner), menu_(menu), popup_(popup), outer_(skinner.loop_) {
+  skinner.loop_ = this;
 }
 
-TSkinMenuLoop::~TSkinMenuLoop() {
-  if (skinner_) skinner_->menuLoop_ = outer_;
+TSkinFormLoop::~TSkinFormLoop() {
+  if (skinner_) skinner_->loop_ = outer_;
 }
 
 void TSkinForm::EndMenuLoops() {
-  if (!menuLoop_) return;
-  EndMenu();
-  ForgetMenuTracking();
+  for (const TSkinFormLoop* loop = loop_; loop; loop = loop->outer_)
+    if (loop->menu_) {
+      EndMenu();
+      ForgetMenuTracking();
+      return;
+    }
 }
 
 void TSkinForm::ReleaseSystemPopup() {
   if (!systemPopup_) return;
-  for (TSkinMenuLoop* loop = menuLoop_; loop; loop = loop->outer_) {
+  for (TSkinFormLoop* loop = loop_; loop; loop = loop->outer_) {
     if (loop->popup_ != systemPopup_) continue;
     // Still tracked: drawn without this skinner until the loop returns
     // and frees it.
@@ -677,7 +680,10 @@ void TSkinForm::FormWndProc(TMessage& m) {
         SendMessageA(window_, WM_SETREDRAW, FALSE, 0);
         savedFormProc_(m);
         SendMessageA(window_, WM_SETREDRAW, TRUE, 0);
+        const TSkinFormLoop loop(*this);
         if (Application) Application->ProcessMessages();
+        // What ran may have unskinned the window or freed this skinner.
+        if (!loop.Alive() || !instance_) return;
       }
       if (windowState_ == kStateMaximized && SkinManager && SkinManager->MdiClient)
         PostMessageA(SkinManager->MdiClient, SKM_MDIREDRAW, reinterpret_cast<WPARAM>(window_), 0);

@@ -100,25 +100,37 @@ constexpr int kStateNormal = 0, kStateMaximized = 1, kStateMinimized = 2;
 constexpr int kStageAttached = 0, kStageRunning = 1, kStageSkinChange = 3, kStageDestroying = 4,
               kStageResizing = 5, kStageReleased = 6;
 
-// A menu loop that a window skinner runs (a popup of its menu bar, the
-// skin's system menu). Handlers and timers that run inside the loop may
-// unskin the window and free the skinner: the code after the loop asks
-// Alive first. A system popup that the skinner lets go of while the loop
-// shows it is freed once the loop has returned.
-class TSkinMenuLoop {
+// A stretch of a window skinner's own code in which messages run: the
+// application's message processing, or a menu loop. Handlers and timers
+// that run there may unskin the window and free the skinner: the code
+// after it asks Alive first.
+class TSkinFormLoop {
  public:
-  explicit TSkinMenuLoop(TSkinForm& skinner, TPopupMenu* popup = nullptr);
-  ~TSkinMenuLoop();
-  TSkinMenuLoop(const TSkinMenuLoop&) = delete;
-  TSkinMenuLoop& operator=(const TSkinMenuLoop&) = delete;
+  explicit TSkinFormLoop(TSkinForm& skinner) : TSkinFormLoop(skinner, false, nullptr) {}
+  ~TSkinFormLoop();
+  TSkinFormLoop(const TSkinFormLoop&) = delete;
+  TSkinFormLoop& operator=(const TSkinFormLoop&) = delete;
   bool Alive() const { return skinner_ != nullptr; }
+
+ protected:
+  TSkinFormLoop(TSkinForm& skinner, bool menu, TPopupMenu* popup);
 
  private:
   friend class TSkinForm;
   TSkinForm* skinner_;
+  bool menu_;
   TPopupMenu* popup_;
   TOwn<TPopupMenu> released_;
-  TSkinMenuLoop* outer_;
+  TSkinFormLoop* outer_;
+};
+
+// A menu loop that a window skinner runs (a popup of its menu bar, the
+// skin's system menu); it ends when the skinner lets go of the window. A
+// system popup that the skinner lets go of while the loop shows it is
+// freed once the loop has returned.
+class TSkinMenuLoop : public TSkinFormLoop {
+ public:
+  explicit TSkinMenuLoop(TSkinForm& skinner, TPopupMenu* popup = nullptr) : TSkinFormLoop(skinner, true, popup) {}
 };
 
 class TSkinForm : public TComponent {
@@ -224,7 +236,7 @@ class TSkinForm : public TComponent {
 
  private:
   friend class TSkinMenu;
-  friend class TSkinMenuLoop;
+  friend class TSkinFormLoop;
 
   void WndProc(TMessage& m);
   void StageTwo(TMessage& m);
@@ -343,5 +355,5 @@ class TSkinForm : public TComponent {
   ISkinControl* hoveredControl_ = nullptr;
   bool hiddenUntilStart_ = false;
   AnsiString windowName_;
-  TSkinMenuLoop* menuLoop_ = nullptr;  // the innermost running
+  TSkinFormLoop* loop_ = nullptr;  // the innermost running
 };

@@ -245,3 +245,33 @@ TEST_F(SkinUnicodeFormTest, ControlsShowTheirWideTexts) {
   GetWindowTextW(combo->Handle(), text, 32);
   EXPECT_EQ(WideString(text), kChineseName);
 }
+
+// A version set at run time into an auto-sized label on a page that is not
+// shown, as the program's About page gets it, shows whole once the page
+// is: the same pixels as in a label with room to spare.
+TEST_F(SkinUnicodeFormTest, ALabelSetOnAHiddenPageShowsAllOfItsText) {
+  form_->Font()->SetName("Tahoma");
+  form_->Font()->SetHeight(-11);
+  auto* pages = New<TUcPageControl>(form_.get());
+  pages->SetParent(form_.get());
+  pages->SetBounds(10, 10, 390, 150);
+  TUcTabSheet* sheets[2] = {New<TUcTabSheet>(form_.get()), New<TUcTabSheet>(form_.get())};
+  for (int i = 0; i < 2; ++i) {
+    sheets[i]->SetPageControl(pages);
+    sheets[i]->SetCaption(i == 0 ? kFunctions : kAbout);
+  }
+  pages->SetActivePage(sheets[0]);
+  auto* version = New<TUcLabel>(form_.get());
+  version->SetParent(sheets[1]);
+  version->SetBounds(112, 24, 10, 13);
+  version->SetCaption(L"1.0.0");
+  ASSERT_NE(ShowSkinned(form_.get()), nullptr);
+  pages->SetActivePage(sheets[1]);
+  PumpMessages(100);
+  const RECT area{100, 24, version->Left() + version->Width() + 20, 24 + version->Height()};
+  const Image shown = CaptureClient(sheets[1]->Handle(), area);
+  version->SetAutoSize(false);
+  version->SetWidth(version->Width() + 20);
+  PumpMessages(100);
+  EXPECT_EQ(CaptureClient(sheets[1]->Handle(), area).pixels, shown.pixels);
+}
