@@ -332,6 +332,9 @@ void TfrmSkype_Monitor::edtReceiveChange(TObject*) { PostMessageW(edtReceive->Ha
 void TfrmSkype_Monitor::mniCleanClick(TObject*) { edtReceive->Lines()->Clear(); }
 
 void TfrmSkype_Monitor::AddDisplayLine(const WideString& line, TColor color) {
+  // The window went with its conversation: showing the line would make a
+  // new one, nowhere to be seen.
+  if (!HandleAllocated()) return;
   const int start = static_cast<int>(edtReceive->Text().size());
   edtReceive->Lines()->Add(line);
   edtReceive->SetSelStart(start);
