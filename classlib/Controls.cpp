@@ -1116,6 +1116,9 @@ void TWinControl::WMDestroy(TMessage& m) {
 
 void TWinControl::WMNCDestroy(TMessage& m) {
   HWND h = handle_;
+  // A window whose foreign parent went with its process gets no
+  // WM_DESTROY: the text is kept here then.
+  if (!controlState_.Contains(csDestroyingHandle)) TextField() = GetText();
   DefaultHandler(m);
   if (h) {
     RemovePropA(h, MAKEINTATOM(controlAtom));
