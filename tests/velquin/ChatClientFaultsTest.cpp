@@ -159,7 +159,8 @@ TEST_F(ChatClientFaults, TheClientEndingAndComingBackWhileTrackingGetsNewMonitor
 
   control.FireMessageStatus(L"#alice", L"Welcome back", 2);
   WaitForAnswers();
-  EXPECT_EQ(ColorOf(fresh, L"Welcome back\r{ [zh-CN] Welcome back }"), kGreen) << testing::PrintToString(Display(fresh));
+  EXPECT_EQ(ColorOf(fresh, L"Welcome back\r{ [zh-CN] Welcome back }"), kGreen)
+      << testing::PrintToString(Display(fresh));
   Type(fresh, L"Glad");
   PressEnter(fresh);
   EXPECT_EQ(control.Sent(), (std::vector<SentMessage>{{true, L"#alice", L"Glad\t\r{ [en] Glad }"}}));
@@ -240,7 +241,8 @@ TEST_F(ChatClientFaults, TheClientProgramKilledAndStartedAgainWhileTracking) {
 
   control.FireMessageStatus(L"#me.here/$alice.liddell;1", L"Welcome back", 2);
   WaitForAnswers();
-  EXPECT_EQ(ColorOf(alice, L"Welcome back\r{ [zh-CN] Welcome back }"), kGreen) << testing::PrintToString(Display(alice));
+  EXPECT_EQ(ColorOf(alice, L"Welcome back\r{ [zh-CN] Welcome back }"), kGreen)
+      << testing::PrintToString(Display(alice));
   Type(alice, L"Glad");
   PressEnter(alice);
   EXPECT_EQ(control.Sent(), (std::vector<SentMessage>{{true, L"#me.here/$alice.liddell;1", L"Glad\t\r{ [en] Glad }"}}));

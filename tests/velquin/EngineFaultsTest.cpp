@@ -92,7 +92,8 @@ TEST_F(EngineFaults, AnAnswerAfterTheMonitorWindowIsGoneShowsNoWindow) {
     ASSERT_TRUE(WaitForAnswers());
     PumpMessages(300);
 
-    const std::wstring record = c.incoming ? L"Late news\r{ [zh-CN] Late news }\r\n" : L"Late news\t\r{ [en] Late news }\r\n";
+    const std::wstring record =
+        c.incoming ? L"Late news\r{ [zh-CN] Late news }\r\n" : L"Late news\t\r{ [en] Late news }\r\n";
     if (c.delivered) {
       const std::vector<SentMessage> sent{{true, L"#alice", L"Late news\t\r{ [en] Late news }"}};
       EXPECT_EQ(SentSince(sentBefore), c.incoming ? std::vector<SentMessage>{} : sent);
