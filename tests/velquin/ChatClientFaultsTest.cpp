@@ -15,8 +15,6 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 
 class ChatClientFaults : public MonitorTest {
  protected:
-  static void Release() { reinterpret_cast<OstrelleReleaseProc>(GetProcAddress(EngineLibrary, "OstrelleRelease"))(); }
-
   // The live monitor window of the slots captioned Name, or null.
   static TfrmSkype_Monitor* MonitorNamed(const std::wstring& name) {
     for (int slot = 0; slot < TfrmSkype_Main::MonitorSlots; ++slot)
@@ -29,22 +27,6 @@ class ChatClientFaults : public MonitorTest {
     for (int slot = 0; slot < TfrmSkype_Main::MonitorSlots; ++slot) count += frmSkype_Main->Monitor(slot) != nullptr;
     return count;
   }
-  // Monitor windows of this process lying in no conversation, shown or not.
-  static int TopLevelMonitors() {
-    int count = 0;
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL __attribute__((stdcall)) {
-          DWORD pid = 0;
-          GetWindowThreadProcessId(window, &pid);
-          wchar_t name[64] = {};
-          GetClassNameW(window, name, 64);
-          if (pid == GetCurrentProcessId() && std::wstring(name) == L"TfrmSkype_Monitor.UnicodeClass")
-            ++*reinterpret_cast<int*>(data);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
-  }
   static bool AttachedAgain(ChatClientControl& control) {
     return PumpUntil(
         [&] {
@@ -52,6 +34,19 @@ class ChatClientFaults : public MonitorTest {
           return std::find(calls.begin(), calls.end(), L"attach 8 0") != calls.end();
         },
         5000);
+  }
+  // A message of the chat arrives translated, and one typed into the
+  // window reaches the chat.
+  static void ExpectTheConversationGoesOn(ChatClientControl& control, TfrmSkype_Monitor* monitor,
+                                          const std::wstring& chat) {
+    control.FireMessageStatus(chat, L"Welcome back", 2);
+    WaitForAnswers();
+    EXPECT_EQ(ColorOf(monitor, L"Welcome back\r{ [zh-CN] Welcome back }"), kGreen)
+        << testing::PrintToString(Display(monitor));
+    Type(monitor, L"Glad");
+    PressEnter(monitor);
+    EXPECT_EQ(control.Sent(), (std::vector<SentMessage>{{true, chat, L"Glad\t\r{ [en] Glad }"}}));
+    EXPECT_EQ(ColorOf(monitor, L"Glad\t\r{ [en] Glad }"), kBlue);
   }
   // Ends the in-process client for good.
   void EndClient() {
@@ -134,13 +129,13 @@ TEST_F(ChatClientFaults, TheClientEndingAndComingBackWhileTrackingGetsNewMonitor
   PumpMessages(300);
   EXPECT_FALSE(IsWindow(monitor->FSkypeWnd));
   EXPECT_FALSE(monitor->HandleAllocated());
-  Release();
+  ReleaseEngineAnswers();
   ASSERT_TRUE(WaitForAnswers());
   PumpMessages(300);
   // Its send fails, which ends its handling without a word.
   EXPECT_EQ(ReadUtf16(HistoryFile(L"alice")), storedBefore);
   EXPECT_TRUE(boxes.Wait(300).empty());
-  EXPECT_EQ(TopLevelMonitors(), 0);
+  EXPECT_EQ(CountProcessWindows(L"TfrmSkype_Monitor.UnicodeClass"), 0);
   EXPECT_TRUE(frmSkype_Main->tmrMain->Enabled());
 
   ChatClientSimulator back([](ChatClientControl& c) {
@@ -157,14 +152,7 @@ TEST_F(ChatClientFaults, TheClientEndingAndComingBackWhileTrackingGetsNewMonitor
   EXPECT_EQ(MonitorCount(), 1);  // the one of the closed conversation went
   PumpMessages(100);
 
-  control.FireMessageStatus(L"#alice", L"Welcome back", 2);
-  WaitForAnswers();
-  EXPECT_EQ(ColorOf(fresh, L"Welcome back\r{ [zh-CN] Welcome back }"), kGreen)
-      << testing::PrintToString(Display(fresh));
-  Type(fresh, L"Glad");
-  PressEnter(fresh);
-  EXPECT_EQ(control.Sent(), (std::vector<SentMessage>{{true, L"#alice", L"Glad\t\r{ [en] Glad }"}}));
-  EXPECT_EQ(ColorOf(fresh, L"Glad\t\r{ [en] Glad }"), kBlue);
+  ExpectTheConversationGoesOn(control, fresh, L"#alice");
   EXPECT_TRUE(boxes.Wait(100).empty());
   FreeMainWindow();
 }
@@ -226,7 +214,7 @@ TEST_F(ChatClientFaults, TheClientProgramKilledAndStartedAgainWhileTracking) {
   // conversation of that name coming back replaces it.
   EXPECT_FALSE(old->HandleAllocated());
   EXPECT_EQ(old->Caption(), L"Bob");
-  EXPECT_EQ(TopLevelMonitors(), 0);
+  EXPECT_EQ(CountProcessWindows(L"TfrmSkype_Monitor.UnicodeClass"), 0);
   EXPECT_TRUE(frmSkype_Main->tmrMain->Enabled());
 
   program.reset();
@@ -239,13 +227,7 @@ TEST_F(ChatClientFaults, TheClientProgramKilledAndStartedAgainWhileTracking) {
   TfrmSkype_Monitor* const alice = MonitorNamed(L"Alice Liddell");
   PumpMessages(100);
 
-  control.FireMessageStatus(L"#me.here/$alice.liddell;1", L"Welcome back", 2);
-  WaitForAnswers();
-  EXPECT_EQ(ColorOf(alice, L"Welcome back\r{ [zh-CN] Welcome back }"), kGreen)
-      << testing::PrintToString(Display(alice));
-  Type(alice, L"Glad");
-  PressEnter(alice);
-  EXPECT_EQ(control.Sent(), (std::vector<SentMessage>{{true, L"#me.here/$alice.liddell;1", L"Glad\t\r{ [en] Glad }"}}));
+  ExpectTheConversationGoesOn(control, alice, L"#me.here/$alice.liddell;1");
   EXPECT_TRUE(boxes.Wait(100).empty());
   FreeMainWindow();
 }

@@ -14,8 +14,6 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 
 class EngineFaults : public MonitorTest {
  protected:
-  static void Release() { reinterpret_cast<OstrelleReleaseProc>(GetProcAddress(EngineLibrary, "OstrelleRelease"))(); }
-
   // Types the text and presses the send button; returns once the engine
   // has been called, whether it answered or not.
   static void Send(TfrmSkype_Monitor* monitor, const std::wstring& text) {
@@ -31,24 +29,6 @@ class EngineFaults : public MonitorTest {
   }
 
   std::wstring Stored(const std::wstring& partner) { return ReadUtf16(HistoryFile(partner)); }
-
-  // Monitor windows of this process that lie in no conversation, shown or
-  // not.
-  static int TopLevelMonitors() {
-    int count = 0;
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL __attribute__((stdcall)) {
-          DWORD pid = 0;
-          GetWindowThreadProcessId(window, &pid);
-          wchar_t name[64] = {};
-          GetClassNameW(window, name, 64);
-          if (pid == GetCurrentProcessId() && std::wstring(name) == L"TfrmSkype_Monitor.UnicodeClass")
-            ++*reinterpret_cast<int*>(data);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
-    return count;
-  }
 };
 
 TEST_F(EngineFaults, AnAnswerAfterTheMonitorWindowIsGoneShowsNoWindow) {
@@ -88,7 +68,7 @@ TEST_F(EngineFaults, AnAnswerAfterTheMonitorWindowIsGoneShowsNoWindow) {
         if (c.how == Gone::ConversationReopened) replacement = OpenMonitor(L"Alice");
         break;
     }
-    Release();
+    ReleaseEngineAnswers();
     ASSERT_TRUE(WaitForAnswers());
     PumpMessages(300);
 
@@ -104,7 +84,7 @@ TEST_F(EngineFaults, AnAnswerAfterTheMonitorWindowIsGoneShowsNoWindow) {
       EXPECT_EQ(Stored(L"alice"), storedBefore);
     }
     // Neither shown nor hidden: no monitor window outside a conversation.
-    EXPECT_EQ(TopLevelMonitors(), 0);
+    EXPECT_EQ(CountProcessWindows(L"TfrmSkype_Monitor.UnicodeClass"), 0);
     if (replacement) {
       EXPECT_EQ(Display(replacement).find(L"Late news"), std::wstring::npos);
       // The conversation goes on in the new window.
@@ -236,7 +216,7 @@ TEST_F(EngineFaults, AnswersFromTheEnginesThreadRunWhileAMessageBoxIsOpen) {
       const HWND box = d.WaitForDialog(true);
       if (!box) return;
       boxText = TDialogDriver::Text(GetDlgItem(box, 0xFFFF));
-      Release();
+      ReleaseEngineAnswers();
       TDialogDriver::WaitFor(box, [&] {
         const std::wstring text = TDialogDriver::Text(display);
         return shownWhileOpen = text.find(L"{ [en] Held back }") != std::wstring::npos &&
