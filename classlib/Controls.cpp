@@ -1111,6 +1111,7 @@ void TWinControl::WMDestroy(TMessage& m) {
   // Destroyed from outside (a foreign parent closing): keep the text,
   // so the caption stays readable without a window.
   if (!controlState_.Contains(csDestroyingHandle)) TextField() = GetText();
+  destroyed_ = true;
   DefaultHandler(m);
 }
 
@@ -1118,7 +1119,8 @@ void TWinControl::WMNCDestroy(TMessage& m) {
   HWND h = handle_;
   // A window whose foreign parent went with its process gets no
   // WM_DESTROY: the text is kept here then.
-  if (!controlState_.Contains(csDestroyingHandle)) TextField() = GetText();
+  if (!destroyed_ && !controlState_.Contains(csDestroyingHandle)) TextField() = GetText();
+  destroyed_ = false;
   DefaultHandler(m);
   if (h) {
     RemovePropA(h, MAKEINTATOM(controlAtom));

@@ -52,9 +52,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         control.OpenConversation({ConversationKind::Conversation, L"Bob"});
       }
     });
-    // Automation objects waiting for a client (one that ran before) learn
-    // that it is there.
-    client.Control().AnnounceAvailable();
     client.Wait();
   } catch (const ChatClientError& e) {
     MessageBoxW(nullptr, e.Text.c_str(), L"ChatClient", MB_ICONERROR);

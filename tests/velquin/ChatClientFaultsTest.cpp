@@ -221,6 +221,7 @@ TEST_F(ChatClientFaults, TheClientProgramKilledAndStartedAgainWhileTracking) {
   program.emplace();
   ASSERT_TRUE(program->Running());
   ChatClientControl control(ChatChannel::FindClient());
+  control.AnnounceAvailable();
   EXPECT_TRUE(AttachedAgain(control));
   ASSERT_TRUE(Track([] { return MonitorNamed(L"Alice Liddell") && MonitorNamed(L"Bob"); }));
   EXPECT_EQ(MonitorCount(), 2);  // those of the killed client went
