@@ -332,6 +332,9 @@ void TfrmSkype_Monitor::edtReceiveChange(TObject*) { PostMessageW(edtReceive->Ha
 void TfrmSkype_Monitor::mniCleanClick(TObject*) { edtReceive->Lines()->Clear(); }
 
 void TfrmSkype_Monitor::AddDisplayLine(const WideString& line, TColor color) {
+  // The window went with its conversation: showing the line would make a
+  // new one, nowhere to be seen.
+  if (!HandleAllocated()) return;
   // The new line is selected in the control's own positions (a line break
   // counts one): converting from the text's would walk every line shown.
   // The display is read-only: an undo stack would only grow with it.

@@ -35,6 +35,8 @@ void ChatClientControl::FireMessageStatus(const std::wstring& chatName, const st
   Request({L"fire-message", chatName, body, Number(status)});
 }
 
+void ChatClientControl::AnnounceAvailable() { Request({L"announce"}); }
+
 HWND ChatClientControl::MainWindow() { return ReadWindow(Request({L"main-window"}), 0); }
 
 HWND ChatClientControl::SetMainWindow(bool present, bool plainClass) {

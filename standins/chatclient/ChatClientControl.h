@@ -43,6 +43,7 @@ enum class ChatFailure {
   Attach,  // Attach refuses (raised when waiting)
   Client,  // Client and IsRunning raise: the client is not installed
   Send,    // every send raises
+  Every,   // every call of the automation object raises; events still come
 };
 
 class ChatClientControl {
@@ -69,6 +70,10 @@ class ChatClientControl {
   // they arrive while the object's thread processes messages.
   void FireAttachmentStatus(long status);
   void FireMessageStatus(const std::wstring& chatName, const std::wstring& body, long status);
+  // A client that comes back tells every automation object waiting for
+  // one (any channel window, in any process) that it is available: they
+  // all get the events from now on, starting with attachment status 4.
+  void AnnounceAvailable();
 
   // The main window ("tSkMainForm"), null while there is none.
   HWND MainWindow();

@@ -197,7 +197,7 @@ class Client {
 
   std::wstring version_ = L"4.2.0.169";
   bool running_ = true;
-  std::wstring attachError_, clientError_, sendError_;
+  std::wstring attachError_, clientError_, sendError_, everyError_;
   std::vector<ChatInfo> chats_;
   std::vector<ChatUser> friends_;
   std::vector<std::wstring> calls_;
@@ -356,9 +356,9 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
   } else if (command == L"set-running") {
     running_ = ReadNumber(request, 1) != 0;
   } else if (command == L"set-failure") {
-    std::wstring* texts[] = {&attachError_, &clientError_, &sendError_};
+    std::wstring* texts[] = {&attachError_, &clientError_, &sendError_, &everyError_};
     const long which = ReadNumber(request, 1);
-    if (which < 0 || which > 2) Fail(L"No such call", E_INVALIDARG);
+    if (which < 0 || which > 3) Fail(L"No such call", E_INVALIDARG);
     *texts[which] = request.at(2);
   } else if (command == L"calls") {
     return calls_;
@@ -368,6 +368,10 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
     return r;
   } else if (command == L"fire-attach") {
     Fire({L"attach", Number(ReadNumber(request, 1))});
+  } else if (command == L"announce") {
+    for (HWND w = nullptr; (w = FindWindowExW(HWND_MESSAGE, w, kChatChannelClass, nullptr));)
+      if (std::find(listeners_.begin(), listeners_.end(), w) == listeners_.end()) listeners_.push_back(w);
+    Fire({L"attach", Number(4)});
   } else if (command == L"fire-message") {
     Receive(request.at(1), request.at(2), ReadNumber(request, 3));
   } else if (command == L"main-window") {
@@ -404,6 +408,7 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
 }
 
 ChatFields Client::Automation(const std::wstring& command, const ChatFields& request) {
+  if (!everyError_.empty() && command != L"hello") Fail(everyError_);
   if (command == L"attach") {
     const bool wait = ReadNumber(request, 2) != 0;
     calls_.push_back(L"attach " + request.at(1) + L" " + request.at(2));
