@@ -201,19 +201,19 @@ TEST_F(ChatClientFaults, TheClientProgramKilledAndStartedAgainWhileTracking) {
   ASSERT_TRUE(program->Running());
   CreateMainWindow();
   ASSERT_TRUE(StartTranslation());
-  // The program shows two conversations.
-  ASSERT_TRUE(Track([] { return MonitorNamed(L"Alice Liddell") && MonitorNamed(L"Bob"); }));
+  // The program shows three conversations.
+  ASSERT_TRUE(Track([] { return MonitorNamed(L"Alice Liddell") && MonitorNamed(L"Bob Smith"); }));
   BoxWatcher boxes;
 
-  TfrmSkype_Monitor* const old = MonitorNamed(L"Bob");
+  TfrmSkype_Monitor* const old = MonitorNamed(L"Bob Smith");
   program->Kill();
   PumpMessages(500);
   EXPECT_EQ(MonitorNamed(L"Alice Liddell"), nullptr);
-  EXPECT_EQ(MonitorNamed(L"Bob"), nullptr);
+  EXPECT_EQ(MonitorNamed(L"Bob Smith"), nullptr);
   // Its window went with the client's; its name stays, so that the
   // conversation of that name coming back replaces it.
   EXPECT_FALSE(old->HandleAllocated());
-  EXPECT_EQ(old->Caption(), L"Bob");
+  EXPECT_EQ(old->Caption(), L"Bob Smith");
   EXPECT_EQ(CountProcessWindows(L"TfrmSkype_Monitor.UnicodeClass"), 0);
   EXPECT_TRUE(frmSkype_Main->tmrMain->Enabled());
 
@@ -223,8 +223,8 @@ TEST_F(ChatClientFaults, TheClientProgramKilledAndStartedAgainWhileTracking) {
   ChatClientControl control(ChatChannel::FindClient());
   control.AnnounceAvailable();
   EXPECT_TRUE(AttachedAgain(control));
-  ASSERT_TRUE(Track([] { return MonitorNamed(L"Alice Liddell") && MonitorNamed(L"Bob"); }));
-  EXPECT_EQ(MonitorCount(), 2);  // those of the killed client went
+  ASSERT_TRUE(Track([] { return MonitorNamed(L"Alice Liddell") && MonitorNamed(L"Bob Smith"); }));
+  EXPECT_EQ(MonitorCount(), 3);  // those of the killed client went
   TfrmSkype_Monitor* const alice = MonitorNamed(L"Alice Liddell");
   PumpMessages(100);
 
