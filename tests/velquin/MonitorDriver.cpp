@@ -115,6 +115,9 @@ void MonitorTest::PressEnter(TfrmSkype_Monitor* monitor, UINT modifier) {
 }
 
 bool WaitForAnswers() {
+  // The chat client's events arrive during its request and are handed on
+  // through this thread's queue: their calls are made once it is pumped.
+  PumpMessages(0);
   const bool answered = PumpUntil([] { return EngineAnswers() >= EngineCalls(); }, 10000);
   PumpMessages(50);  // what the handlers posted
   return answered;
