@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "HistoryWriter.h"
 #include "MessageTexts.h"
 
 BEGIN_PUBLISHED(TfrmBrevlon)
@@ -126,7 +127,7 @@ void TfrmBrevlon::ShowFiles(const TUcStrings& files) {
   for (int i = 0; i < files.GetCount(); ++i) {
     const WideString file = files.Get(i);
     if (!WideFileExists(file)) continue;
-    text->LoadFromFile(file);
+    LoadHistoryFile(*text, file);
     edtContent->Lines()->Add(text->Text());
   }
 }
