@@ -194,7 +194,9 @@ TEST_F(LongRun, ConversationsComingAndGoingWithMessagesLeaveTheProcessFlat) {
   const ConversationKind kinds[] = {ConversationKind::Conversation, ConversationKind::Docked,
                                     ConversationKind::Conversation};
   const int period = std::lcm(partners, static_cast<int>(std::size(kinds)));
-  const int warmUp = asked >= 1000 ? 2 * period : 5 * period;
+  // The long run's working set settles over its first thousands of cycles
+  // (its heap's free space spreading), its objects long before.
+  const int warmUp = asked >= 1000 ? std::max(2 * period, asked / 4 / period * period) : 5 * period;
   // The cycles asked for at least, ending in the state of the warm-up's end.
   const int measured = std::max((asked > 0 ? asked : 17 * period) - warmUp, period);
   const int cycles = warmUp + (measured + period - 1) / period * period;
