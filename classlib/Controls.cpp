@@ -1111,11 +1111,16 @@ void TWinControl::WMDestroy(TMessage& m) {
   // Destroyed from outside (a foreign parent closing): keep the text,
   // so the caption stays readable without a window.
   if (!controlState_.Contains(csDestroyingHandle)) TextField() = GetText();
+  destroyed_ = true;
   DefaultHandler(m);
 }
 
 void TWinControl::WMNCDestroy(TMessage& m) {
   HWND h = handle_;
+  // A window whose foreign parent went with its process gets no
+  // WM_DESTROY: the text is kept here then.
+  if (!destroyed_ && !controlState_.Contains(csDestroyingHandle)) TextField() = GetText();
+  destroyed_ = false;
   DefaultHandler(m);
   if (h) {
     RemovePropA(h, MAKEINTATOM(controlAtom));

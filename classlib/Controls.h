@@ -537,6 +537,7 @@ class TWinControl : public TControl {
   bool tabStop_ = false;
   bool ctl3D_ = true;
   bool showing_ = false;
+  bool destroyed_ = false;  // WM_DESTROY came: the window is going
   bool doubleBuffered_ = false;
   int borderWidth_ = 0;
   int lastClientWidth_ = -1, lastClientHeight_ = -1;

@@ -1,6 +1,7 @@
 #include "FormText.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -68,7 +69,24 @@ class Parser {
     return pos_ + n == s_.size() || !IsIdentChar(s_[pos_ + n]);
   }
 
+  // Objects and values nest; a bound keeps a hostile text from using up
+  // the stack (here and in every later walk over the description).
+  static constexpr int kMaxNesting = 100;
+  class Nested {
+   public:
+    explicit Nested(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > kMaxNesting) parser_.Fail("nesting too deep");
+    }
+    ~Nested() { --parser_.depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
   TFormObject ParseObject() {
+    const Nested nested(*this);
     if (!AtKeyword("object")) Fail("'object' expected");
     TFormObject obj;
     obj.line = line_;
@@ -130,7 +148,9 @@ class Parser {
         std::size_t b = pos_;
         while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
         if (b == pos_) Fail("character code expected");
-        long code = std::strtol(s_.substr(b, pos_ - b).c_str(), nullptr, 10);
+        long code = 0;
+        for (std::size_t i = b; i < pos_; ++i)
+          if ((code = code * 10 + (s_[i] - '0')) > 0xFFFF) Fail("character code out of range");
         r += UTF8Encode(WideString(1, static_cast<WideChar>(code)));
       }
     }
@@ -138,6 +158,7 @@ class Parser {
   }
 
   TFormValue ParseValue() {
+    const Nested nested(*this);
     TFormValue v;
     char c = Peek();
     if (c == '\'' || c == '#') {
@@ -153,8 +174,11 @@ class Parser {
         bool neg = digits[0] == '-';
         std::string hex = digits.substr(digits.find('$') + 1);
         if (hex.empty()) Fail("hexadecimal digits expected");
-        v.integer = static_cast<std::int64_t>(std::strtoull(hex.c_str(), nullptr, 16));
-        if (neg) v.integer = -v.integer;
+        // Up to 64 bits, taken as their two's-complement pattern.
+        errno = 0;
+        const std::uint64_t bits = std::strtoull(hex.c_str(), nullptr, 16);
+        if (errno == ERANGE) Fail("number out of range");
+        v.integer = static_cast<std::int64_t>(neg ? 0 - bits : bits);
       } else {
         while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
         bool isFloat = false;
@@ -171,7 +195,11 @@ class Parser {
         if (isFloat) {
           v.kind = TFormValue::Kind::Float;
           v.number = std::strtod(num.c_str(), nullptr);
-        } else v.integer = std::strtoll(num.c_str(), nullptr, 10);
+        } else {
+          errno = 0;
+          v.integer = std::strtoll(num.c_str(), nullptr, 10);
+          if (errno == ERANGE) Fail("number out of range");
+        }
       }
     } else if (c == '[') {
       ++pos_;
@@ -239,6 +267,7 @@ class Parser {
   const std::string& s_;
   std::size_t pos_ = 0;
   int line_ = 1;
+  int depth_ = 0;
 };
 
 }  // namespace

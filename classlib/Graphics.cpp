@@ -1,7 +1,10 @@
 #include "Graphics.h"
 
+#include <usp10.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ImgList.h"
 #include "Themes.h"
@@ -688,6 +691,29 @@ TSize TCanvas::TextExtent(const AnsiString& text) {
   TSize size{0, 0};
   GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
   return size;
+}
+
+bool DrawTextAtMeasuredAdvances(HDC dc, const WideString& text, const RECT& rect, UINT flags) {
+  constexpr UINT notPlain = DT_CALCRECT | DT_WORDBREAK | DT_SINGLELINE | DT_TABSTOP | DT_RTLREADING | DT_PATH_ELLIPSIS |
+                            DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_MODIFYSTRING | DT_EDITCONTROL | DT_HIDEPREFIX |
+                            DT_PREFIXONLY | DT_INTERNAL;
+  // Text aligned otherwise than at its top left corner is DrawText's too.
+  if ((flags & notPlain) || text.empty() || GetTextAlign(dc) != (TA_LEFT | TA_TOP | TA_NOUPDATECP)) return false;
+  const bool prefixes = !(flags & DT_NOPREFIX);
+  for (const wchar_t c : text)
+    if (c == L'\r' || c == L'\n' || c == L'\t' || (prefixes && c == L'&')) return false;
+  const int count = static_cast<int>(text.size());
+  // Shaped scripts need the placement DrawText gives them.
+  if (ScriptIsComplex(text.c_str(), count, SIC_COMPLEX) != S_FALSE) return false;
+  std::vector<int> advances(text.size());
+  SIZE size{};
+  if (!GetTextExtentExPointW(dc, text.c_str(), count, 0, nullptr, advances.data(), &size)) return false;
+  for (int i = count - 1; i > 0; --i) advances[i] -= advances[i - 1];
+  int x = rect.left;
+  if (flags & DT_CENTER) x = (rect.left + rect.right - size.cx) / 2;
+  else if (flags & DT_RIGHT) x = rect.right - size.cx;
+  return ExtTextOutW(dc, x, rect.top, (flags & DT_NOCLIP) ? 0 : ETO_CLIPPED, &rect, text.c_str(),
+                     static_cast<UINT>(count), advances.data()) != FALSE;
 }
 
 // ---- graphics ----

@@ -387,6 +387,16 @@ class TBoundCanvas {
   TOwn<TCanvas> canvas_ = Make<TCanvas>();
 };
 
+// Draws one plain line of text (no line break, tab, accelerator prefix or
+// complex script; no wrapping, ellipsis or right-to-left reading) where
+// DrawText with these flags would, but with every glyph at the advance
+// that text measurement (DrawText's DT_CALCRECT) reports. Some renderers
+// advance glyphs by other widths: Wine draws a small font whose hinting
+// table asks for no smoothing with monochrome-hinted advances, so "1.0.0"
+// in 11-pixel Tahoma ends two pixels past its measured width. False, with
+// nothing drawn, for any other text, flags or text alignment.
+bool DrawTextAtMeasuredAdvances(HDC dc, const WideString& text, const RECT& rect, UINT flags);
+
 // ---- graphics ----
 
 // A picture that can draw itself on a canvas and be read from and

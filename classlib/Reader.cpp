@@ -144,10 +144,10 @@ void TReader::SetProperty(TPersistent* obj, const TPropInfo* pi, const TFormValu
     }
     case TTypeKind::tkEnumeration: {
       std::int64_t n = v.integer;
-      if (v.kind == K::Ident) {
-        n = GetEnumValue(pi->PropType, v.text);
-        if (n < 0) InvalidValue();
-      } else if (v.kind != K::Integer) InvalidValue();
+      if (v.kind == K::Ident) n = GetEnumValue(pi->PropType, v.text);
+      else if (v.kind != K::Integer) InvalidValue();
+      // Only the enumeration's own values, which code may index tables by.
+      if (n < 0 || n >= static_cast<std::int64_t>(pi->PropType->EnumNames.size())) InvalidValue();
       SetOrdProp(obj, pi, n);
       break;
     }

@@ -212,15 +212,21 @@ void TCustomLabel::DoDrawText(RECT& rect, UINT flags) {
       if (!cut.empty()) text = shown;
     }
   }
+  // The text stays inside the width it was measured at, which an
+  // auto-sized label clips it to.
+  auto draw = [&] {
+    if (!DrawTextAtMeasuredAdvances(dc, AnsiStringToWide(text), rect, flags))
+      DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
+  };
   SetBkMode(dc, TRANSPARENT);
   if (!Enabled()) {
     OffsetRect(&rect, 1, 1);
     SetTextColor(dc, ColorToRGB(clBtnHighlight));
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
+    draw();
     OffsetRect(&rect, -1, -1);
     SetTextColor(dc, ColorToRGB(clBtnShadow));
   } else SetTextColor(dc, ColorToRGB(Font()->Color()));
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, flags);
+  draw();
 }
 
 void TCustomLabel::Paint() {

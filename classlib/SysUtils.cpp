@@ -420,11 +420,14 @@ bool ParseInteger(const AnsiString& text, long long& value, bool& hex) {
     else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
     else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
     else return false;
-    unsigned long long next = v * (hex ? 16 : 10) + d;
-    if (next / (hex ? 16 : 10) != v && v != 0) return false;
-    v = next;
+    const unsigned base = hex ? 16 : 10;
+    if (v > (ULLONG_MAX - static_cast<unsigned>(d)) / base) return false;
+    v = v * base + static_cast<unsigned>(d);
   }
-  value = neg ? -static_cast<long long>(v) : static_cast<long long>(v);
+  // Beyond the 64-bit range the number does not convert (it would wrap).
+  const unsigned long long limit = neg ? 1ULL << 63 : LLONG_MAX;
+  if (v > limit) return false;
+  value = static_cast<long long>(neg ? 0 - v : v);
   return true;
 }
 }  // namespace

@@ -22,9 +22,11 @@ WideString FieldText(const WideChar* field) {
 
 enum TDirection { tdSend, tdReceive };
 
-// Per target and direction: whether a result is being taken over, and the
-// results that reached the main thread meanwhile.
+// Per target and direction: the calls still waiting for their result,
+// whether a result is being taken over, and the results that reached the
+// main thread meanwhile.
 struct TLane {
+  int awaited = 0;
   bool busy = false;
   std::deque<TTransResult> kept;
 };
@@ -47,10 +49,24 @@ TLane* FindLane(std::uintptr_t sender, TDirection direction) {
   return it == liveTargets.end() ? nullptr : &it->second.lanes[direction];
 }
 
-bool CallEngine(TTranslateProc entry, const WideString& text, const AnsiString& fromCode, const AnsiString& toCode,
-                TTransCallback callback, const ITranslationTarget& sender, Integer timeOut) {
+// Takes one awaited result of the lane; false when every call has had its
+// answer, so that an engine answering twice sends and stores nothing twice.
+bool TakeAwaited(TLane& lane) {
+  if (lane.awaited == 0) return false;
+  --lane.awaited;
+  return true;
+}
+
+bool CallEngine(TTranslateProc entry, TDirection direction, const WideString& text, const AnsiString& fromCode,
+                const AnsiString& toCode, TTransCallback callback, const ITranslationTarget& sender, Integer timeOut) {
   if (!entry) return false;
-  entry(text.c_str(), fromCode.c_str(), toCode.c_str(), callback, sender.EngineSender(), timeOut);
+  void* const senderValue = sender.EngineSender();
+  {
+    // Before the call: the engine may answer inside it.
+    std::lock_guard guard(targetsLock);
+    if (TLane* lane = FindLane(reinterpret_cast<std::uintptr_t>(senderValue), direction)) ++lane->awaited;
+  }
+  entry(text.c_str(), fromCode.c_str(), toCode.c_str(), callback, senderValue, timeOut);
   return true;
 }
 
@@ -82,7 +98,7 @@ class TResultLanes {
         {
           std::lock_guard guard(targetsLock);
           TLane* lane = FindLane(sender, direction);
-          if (!lane) return;
+          if (!lane || !TakeAwaited(*lane)) return;
           // The running handler is below on this very stack: waiting for
           // it would never end, so the result follows it.
           if (lane->busy) {
@@ -101,7 +117,7 @@ class TResultLanes {
           lane = FindLane(sender, direction);
           return !lane || !lane->busy;
         });
-        if (!lane) return;
+        if (!lane || !TakeAwaited(*lane)) return;
         lane->busy = true;
       }
       // The engine's record stays valid while this thread waits.
@@ -180,12 +196,12 @@ void FreeEngineLibrary() {
 
 bool SendTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
                    ITranslationTarget& sender, Integer timeOut) {
-  return CallEngine(EngineSendTranslate, text, fromCode, toCode, callback, sender, timeOut);
+  return CallEngine(EngineSendTranslate, tdSend, text, fromCode, toCode, callback, sender, timeOut);
 }
 
 bool ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
                       ITranslationTarget& sender, Integer timeOut) {
-  return CallEngine(EngineReceiveTranslate, text, fromCode, toCode, callback, sender, timeOut);
+  return CallEngine(EngineReceiveTranslate, tdReceive, text, fromCode, toCode, callback, sender, timeOut);
 }
 
 void __stdcall OnSendTranslated(void* sender, TTransResult& result) { TResultLanes::Take(sender, tdSend, result); }

@@ -95,6 +95,8 @@ bool ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, T
 // returns when the sender's handler has run on the main thread. A result
 // that arrives on the main thread while the same handler of the same
 // sender is still running (from a nested message loop) is kept and handed
-// over right after it, since waiting there would never end.
+// over right after it, since waiting there would never end. A result
+// beyond the calls made for that sender and direction (an engine answering
+// one call twice) is dropped.
 void __stdcall OnSendTranslated(void* sender, TTransResult& result);
 void __stdcall OnReceiveTranslated(void* sender, TTransResult& result);

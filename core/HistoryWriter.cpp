@@ -28,11 +28,6 @@ TOwn<TUcFileStream> OpenHistoryFile(const WideString& path, Word mode) {
   return Make<TUcFileStream>(path, mode);
 }
 
-void LoadHistoryFile(TUcStrings& lines, const WideString& path) {
-  const TOwn<TUcFileStream> file = OpenHistoryFile(path, Word(fmOpenRead | fmShareDenyWrite));
-  lines.LoadFromStream(*file);
-}
-
 void AppendHistoryRecord(const WideString& programDirectory, const WideString& partner, const WideString& record,
                          TDateTime now) {
   // One reading of the clock names the file and stamps the record.
@@ -46,9 +41,4 @@ void AppendHistoryRecord(const WideString& programDirectory, const WideString& p
   file->Seek(0, TSeekOrigin::soEnd);
   const WideString text = L"\xFEFF" + AnsiStringToWide(FormatDateTime("yyyy-mm-dd", now)) + L" " + record + L"\r\n";
   file->WriteBuffer(text.data(), static_cast<std::int32_t>(text.size() * sizeof(WideChar)));
-}
-
-void AppendHistoryRecord(const AnsiString& programDirectory, const WideString& partner, const WideString& record,
-                         TDateTime now) {
-  AppendHistoryRecord(AnsiStringToWide(programDirectory), partner, record, now);
 }

@@ -131,6 +131,9 @@ void TfrmSkype_Main::UcFormCreate(TObject*) {
 }
 
 void TfrmSkype_Main::UcFormDestroy(TObject*) {
+  // The tracking loop works on what goes below, and the components freed
+  // after this handler may let a tick through.
+  tmrMain->SetEnabled(false);
   if (!FConfig) return;  // the create handler failed before it was made
   WideString failure;
   try {

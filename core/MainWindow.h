@@ -99,7 +99,7 @@ class TfrmSkype_Main : public TUcForm {
   // One pass of the tracking loop over the conversation windows found.
   void TrackConversations();
   void AttachMonitor(const WideString& name, HWND conversation);
-  void PlaceMonitor(const WideString& name, HWND conversation);
+  void PlaceMonitor(HWND conversation);
 
   Byte FTimerBusy = 0;
   Byte FSessionEnding = 0;

@@ -121,7 +121,7 @@ void TfrmSkype_Main::TrackConversations() {
     if (!FindWindowExW(conversation, nullptr, MonitorClassName, name.c_str()) && IsWindowVisible(conversation))
       AttachMonitor(name, conversation);
     else
-      PlaceMonitor(name, conversation);
+      PlaceMonitor(conversation);
   }
 }
 
@@ -167,13 +167,13 @@ void TfrmSkype_Main::AttachMonitor(const WideString& name, HWND conversation) {
   if (monitor->pnlInput->Visible()) monitor->edtInput->SetFocus();
 }
 
-void TfrmSkype_Main::PlaceMonitor(const WideString& name, HWND conversation) {
+void TfrmSkype_Main::PlaceMonitor(HWND conversation) {
+  // By the conversation's window: a name may belong to two conversations,
+  // or to a monitor whose conversation closed and took its window along,
+  // which asking for its window would make again as a stray top-level one.
   TfrmSkype_Monitor* monitor = nullptr;
   for (TfrmSkype_Monitor* candidate : FMonitors)
-    if (candidate && candidate->Caption() == name) {
-      monitor = candidate;
-      break;
-    }
+    if (candidate && candidate->FSkypeWnd == conversation && candidate->HandleAllocated()) monitor = candidate;
   if (!monitor) return;
 
   RunEnumeration([conversation](LPARAM data) { EnumChildWindows(conversation, EnumChatControlsProc, data); });
@@ -190,20 +190,25 @@ void TfrmSkype_Main::PlaceMonitor(const WideString& name, HWND conversation) {
   const int y = ContentRect.top - outer.top - captionHeight - border;
 
   const HWND window = monitor->Handle();
-  if (monitor->FStopped) {
-    monitor->SetWidth(monitor->pnlStart->Width());
-    monitor->SetHeight(monitor->pnlStart->Height());
-    MoveWindow(window, x, y, monitor->Width(), monitor->Height(), TRUE);
-    return;
-  }
   // Moving and repainting a window that already stands in place would
   // make it flicker every tick.
-  RECT current;
-  GetWindowRect(window, &current);
-  MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&current), 2);
-  if (current.left == x && current.top == y && current.right - current.left == width &&
-      current.bottom - current.top == height)
+  auto inPlace = [window, conversation](int left, int top, int w, int h) {
+    RECT current;
+    GetWindowRect(window, &current);
+    MapWindowPoints(nullptr, conversation, reinterpret_cast<POINT*>(&current), 2);
+    return current.left == left && current.top == top && current.right - current.left == w &&
+           current.bottom - current.top == h;
+  };
+  if (monitor->FStopped) {
+    const int w = monitor->pnlStart->Width();
+    const int h = monitor->pnlStart->Height();
+    if (inPlace(x, y, w, h)) return;
+    monitor->SetWidth(w);
+    monitor->SetHeight(h);
+    MoveWindow(window, x, y, w, h, TRUE);
     return;
+  }
+  if (inPlace(x, y, width, height)) return;
   MoveWindow(window, x, y, width, height, TRUE);
   SetWindowRgn(window, CreateRectRgn(0, 0, width, height), TRUE);
 }

@@ -332,10 +332,19 @@ void TfrmSkype_Monitor::edtReceiveChange(TObject*) { PostMessageW(edtReceive->Ha
 void TfrmSkype_Monitor::mniCleanClick(TObject*) { edtReceive->Lines()->Clear(); }
 
 void TfrmSkype_Monitor::AddDisplayLine(const WideString& line, TColor color) {
-  const int start = static_cast<int>(edtReceive->Text().size());
+  // The window went with its conversation: showing the line would make a
+  // new one, nowhere to be seen.
+  if (!HandleAllocated()) return;
+  // The new line is selected in the control's own positions (a line break
+  // counts one): converting from the text's would walk every line shown.
+  // The display is read-only: an undo stack would only grow with it.
+  const HWND display = edtReceive->Handle();
+  SendMessageW(display, EM_SETUNDOLIMIT, 0, 0);
+  GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
+  const auto start = static_cast<LONG>(SendMessageW(display, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
   edtReceive->Lines()->Add(line);
-  edtReceive->SetSelStart(start);
-  edtReceive->SetSelLength(static_cast<int>(edtReceive->Text().size()) - start);
+  CHARRANGE added{start, -1};
+  SendMessageW(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&added));
   edtReceive->SelAttributes()->SetColor(color);
 }
 

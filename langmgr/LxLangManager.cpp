@@ -5,6 +5,7 @@
 #include "ComCtrls.h"
 #include "LxLangFile.h"
 #include "LxUtils.h"
+#include "UcClasses.h"
 
 namespace {
 
@@ -280,10 +281,14 @@ void TLxCustomLangManager::TranslateObjectProperties(TObject* object, TLxVisited
   if (!object || !LanguageStorage() || Is<TLxCustomLangStorage>(object)) return;
   if (const auto* component = Cast<TComponent>(object); component && component->Name().empty()) return;
   if (auto* strings = Cast<TStrings>(object)) {
-    // The whole list at once, through its 8-bit text.
+    // The whole list at once, through its 8-bit text; the 8-bit view of a
+    // wide list hands the text to that list whole, so that characters
+    // outside the system code page survive.
     if (!DoTranslateObjectProperty(object, "Text")) return;
     const WideString text = TranslatedText(Join(prefix, "Text"));
-    if (!text.empty()) strings->SetText(WideStringToAnsi(text));
+    if (text.empty()) return;
+    if (auto* view = Cast<TAnsiStringsForWideStringsAdapter>(strings)) view->WideStrings()->SetText(text);
+    else strings->SetText(WideStringToAnsi(text));
     return;
   }
   if (auto* item = Cast<TListItem>(object)) return TranslateListItemTexts(item, prefix);

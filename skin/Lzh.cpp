@@ -105,9 +105,15 @@ void TLzhTree::Update(int symbol) {
   } while (c != 0);
 }
 
+namespace {
+constexpr int kBlock = 1 << 15;
+}
+
 struct TLZH::TTables {
   std::array<Byte, N + F - 1> text{};
   TLzhTree tree;
+  std::array<Byte, kBlock> input{};
+  std::array<Byte, kBlock> output{};
 };
 
 TLZH::TLZH(TStream& source, TStream& target) : source_(source), target_(target) {}
@@ -115,31 +121,37 @@ TLZH::TLZH(TStream& source, TStream& target) : source_(source), target_(target) 
 TLZH::~TLZH() = default;
 
 Byte TLZH::PullInput() {
-  Byte b = 0;
-  return source_.Read(&b, 1) == 1 ? b : Byte(0);
+  if (inPos_ == inEnd_) {
+    inPos_ = 0;
+    inEnd_ = std::max(source_.Read(tables_->input.data(), kBlock), 0);
+    if (inEnd_ == 0) return 0;
+  }
+  return tables_->input[inPos_++];
 }
 
-void TLZH::PushOutput(Byte b) { target_.WriteBuffer(&b, 1); }
 
+
+// The bits not yet taken stand at the top of the buffer, 9 to 32 of them
+// after a fill.
 void TLZH::FillBits() {
-  while (bitCount_ <= 8) {
-    bitBuffer_ = static_cast<std::uint16_t>(bitBuffer_ | (PullInput() << (8 - bitCount_)));
+  while (bitCount_ <= 24) {
+    bitBuffer_ |= static_cast<std::uint32_t>(PullInput()) << (24 - bitCount_);
     bitCount_ += 8;
   }
 }
 
 int TLZH::GetBit() {
-  FillBits();
-  const int bit = bitBuffer_ >> 15;
-  bitBuffer_ = static_cast<std::uint16_t>(bitBuffer_ << 1);
+  if (bitCount_ == 0) FillBits();
+  const int bit = static_cast<int>(bitBuffer_ >> 31);
+  bitBuffer_ <<= 1;
   --bitCount_;
   return bit;
 }
 
 int TLZH::GetByte() {
-  FillBits();
-  const int byte = bitBuffer_ >> 8;
-  bitBuffer_ = static_cast<std::uint16_t>(bitBuffer_ << 8);
+  if (bitCount_ < 8) FillBits();
+  const int byte = static_cast<int>(bitBuffer_ >> 24);
+  bitBuffer_ <<= 8;
   bitCount_ -= 8;
   return byte;
 }
@@ -147,7 +159,19 @@ int TLZH::GetByte() {
 int TLZH::DecodeChar() {
   TLzhTree& tree = tables_->tree;
   int c = tree.son[R];
-  while (c < T) c = tree.son[c + GetBit()];
+  while (c < T) {
+    if (bitCount_ == 0) FillBits();
+    // The buffered bits in registers: a code takes one per node.
+    std::uint32_t bits = bitBuffer_;
+    int count = bitCount_;
+    do {
+      c = tree.son[c + static_cast<int>(bits >> 31)];
+      bits <<= 1;
+      --count;
+    } while (c < T && count > 0);
+    bitBuffer_ = bits;
+    bitCount_ = count;
+  }
   c -= T;
   tree.Update(c);
   return c;
@@ -177,14 +201,25 @@ void TLZH::Expand(std::int32_t unpackedSize) {
 
   bitBuffer_ = 0;
   bitCount_ = 0;
+  inPos_ = inEnd_ = 0;
   tables_->tree.Start();
   auto& text = tables_->text;
   std::fill(text.begin(), text.begin() + (N - F), Byte(' '));
+  // The output goes to the target a block at a time.
+  Byte* const block = tables_->output.data();
+  int blockUsed = 0;
+  auto put = [&](Byte b) {
+    block[blockUsed++] = b;
+    if (blockUsed == kBlock) {
+      target_.WriteBuffer(block, blockUsed);
+      blockUsed = 0;
+    }
+  };
   int r = N - F;
   for (std::int32_t count = 0; count < unpackedSize;) {
     const int c = DecodeChar();
     if (c < 256) {
-      PushOutput(static_cast<Byte>(c));
+      put(static_cast<Byte>(c));
       text[r] = static_cast<Byte>(c);
       r = (r + 1) & (N - 1);
       ++count;
@@ -194,10 +229,13 @@ void TLZH::Expand(std::int32_t unpackedSize) {
     const int length = c - 255 + THRESHOLD;
     for (int k = 0; k < length; ++k) {
       const Byte b = text[(from + k) & (N - 1)];
-      PushOutput(b);
+      put(b);
       text[r] = b;
       r = (r + 1) & (N - 1);
       ++count;
     }
   }
+  target_.WriteBuffer(block, blockUsed);
+  // The source stands after the last byte read for the code.
+  if (inEnd_ > inPos_) source_.Seek(inPos_ - inEnd_, TSeekOrigin::soCurrent);
 }

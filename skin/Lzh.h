@@ -56,7 +56,6 @@ class TLZH {
   struct TTables;
 
   Byte PullInput();
-  void PushOutput(Byte b);
   void FillBits();
   int GetBit();
   int GetByte();
@@ -65,7 +64,10 @@ class TLZH {
 
   TStream& source_;
   TStream& target_;
-  std::uint16_t bitBuffer_ = 0;
+  std::uint32_t bitBuffer_ = 0;
   int bitCount_ = 0;
+  // The streams are read and written in blocks, not byte by byte.
+  int inPos_ = 0;
+  int inEnd_ = 0;
   std::unique_ptr<TTables> tables_;
 };

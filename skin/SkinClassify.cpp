@@ -83,12 +83,13 @@ void AttachObjImage(TSkinForm& skinner, TControl* control, int kind) {
 }
 
 // Radio or check children of a group: other libraries' self-painting
-// controls get glyph strips, the others check or radio skinners.
+// controls get glyph strips (recoloured), the others check or radio
+// skinners, which keep the control's colour.
 template <class S> void SkinGroupChildren(TSkinForm& skinner, TWinControl* group, int glyphKind) {
   for (int i = 0; i < group->ControlCount(); ++i) {
     TControl* child = group->Controls(i);
     if (UpperCase(child->ClassName()).find("TRZ") != AnsiString::npos) AttachObjImage(skinner, child, glyphKind);
-    else AttachTo<S>(skinner, child, true);
+    else AttachTo<S>(skinner, child);
   }
 }
 

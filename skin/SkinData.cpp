@@ -1,7 +1,7 @@
 #include "SkinData.h"
 
-#include "AnsiToWide.h"
 #include "ClassesWin.h"
+#include "Dialogs.h"
 #include "Forms.h"
 #include "QuickIni.h"
 #include "SkinDraw.h"
@@ -32,14 +32,6 @@ END_PUBLISHED
 namespace {
 
 bool IsDesigning(const TComponent* c) { return c->ComponentState().Contains(csDesigning); }
-
-// The class library's plain message box: the text, the application's
-// title as caption, one OK button.
-void ShowPlainMessage(const WideString& text) {
-  const HWND owner = Application ? Application->ActiveFormHandle() : nullptr;
-  const WideString caption = Application ? AnsiToWide(Application->Title()) : WideString();
-  MessageBoxW(owner ? owner : Application ? Application->Handle() : nullptr, text.c_str(), caption.c_str(), MB_OK);
-}
 
 struct TIconDeleter {
   void operator()(HICON icon) const { DestroyIcon(icon); }
@@ -98,7 +90,7 @@ bool TSkinData::LoadSkin() {
   } catch (const Exception& e) {
     // A damaged package is told like one of another version, and the
     // program runs without a skin instead of failing with its form.
-    ShowPlainMessage(e.Message());
+    ShowMessage(e.Message());
     return false;
   }
 }
@@ -106,7 +98,7 @@ bool TSkinData::LoadSkin() {
 bool TSkinData::ReadSkin() {
   TSkinReader reader;
   if (!reader.ReadPackage(*storedPackage_)) {
-    ShowPlainMessage(L"此文件版本不同\r请升级新版本 !");
+    ShowMessage(L"此文件版本不同\r请升级新版本 !");
     return false;
   }
   TOwn<TMemoryStream> scratch = Make<TMemoryStream>();

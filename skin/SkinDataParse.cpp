@@ -418,7 +418,8 @@ void TSkinData::BuildComboImages() {
 }
 
 void TSkinData::BuildComboArrow() {
-  if (!SkinComboArrow) SkinComboArrow = std::make_unique<TDataSkinObject>("ComboxArrow");
+  // Made again at each load: nothing of an earlier skin's arrow stays.
+  SkinComboArrow = std::make_unique<TDataSkinObject>("ComboxArrow");
   if (!SkinSunkEdge) {
     if (!SkinComboButton) return;
     SkinComboArrow->Bitmap->Assign(SkinComboButton->Bitmap.get());

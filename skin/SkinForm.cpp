@@ -1,6 +1,7 @@
 #include "SkinForm.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "SkinManager.h"
 #include "SkinMenu.h"
@@ -50,11 +51,15 @@ void TSkinForm::Create(TComponent* owner) {
 void TSkinForm::Destroy() {
   // Freed while its window lives: the window gets its procedures back.
   if (instance_) ReleaseWindow();
+  EndMenuLoops();
+  ReleaseSystemPopup();
+  // Loops still running learn that this skinner is gone.
+  for (TSkinFormLoop* loop = loop_; loop; loop = loop->outer_) loop->skinner_ = nullptr;
+  loop_ = nullptr;
   FreeControlSkinners();
   FreeCaptionButtons();
   hoverTimer_.reset();
   FreeAndNil(menuBar_);
-  FreeAndNil(systemPopup_);
   if (SkinManager) {
     if (mdiKind_ == kMdiFrame && SkinManager->MdiClient == mdiClient_) {
       SkinManager->MdiClient = nullptr;
@@ -262,12 +267,13 @@ void TSkinForm::RestoreProcedures() {
 }
 
 void TSkinForm::Unskin() {
+  EndMenuLoops();
   ShowAgain();
   if (!frameSkinning_) {
     ReducedDetach();
     return;
   }
-  FreeAndNil(systemPopup_);
+  ReleaseSystemPopup();
   if (hoverTimer_) hoverTimer_->SetEnabled(false);
   if (!instance_) return;
   RestoreProcedures();
@@ -301,11 +307,12 @@ void TSkinForm::Unskin() {
 }
 
 void TSkinForm::ReleaseWindow() {
+  EndMenuLoops();
   if (!frameSkinning_) {
     ReducedDetach();
     return;
   }
-  FreeAndNil(systemPopup_);
+  ReleaseSystemPopup();
   if (hoverTimer_) hoverTimer_->SetEnabled(false);
   if (!instance_) return;
   RestoreProcedures();
@@ -325,6 +332,44 @@ void TSkinForm::ReducedDetach() {
   if (form_ && stage_ != kStageDestroying)
     for (int i = 0; i < form_->ComponentCount(); ++i)
       if (auto* control = Cast<TControl>(form_->Components(i))) control->Invalidate();
+}
+
+// ---- loops that run inside the skinner ----
+
+TSkinFormLoop::TSkinFormLoop(TSkinForm& skinner, bool menu, TPopupMenu* popup)
+    : skinner_(&skinner), menu_(menu), popup_(popup), outer_(skinner.loop_) {
+  skinner.loop_ = this;
+}
+
+TSkinFormLoop::~TSkinFormLoop() {
+  if (skinner_) skinner_->loop_ = outer_;
+}
+
+void TSkinForm::EndMenuLoops() {
+  for (const TSkinFormLoop* loop = loop_; loop; loop = loop->outer_)
+    if (loop->menu_) {
+      EndMenu();
+      ForgetMenuTracking();
+      return;
+    }
+}
+
+void TSkinForm::ReleaseSystemPopup() {
+  if (!systemPopup_) return;
+  for (TSkinFormLoop* loop = loop_; loop; loop = loop->outer_) {
+    if (loop->popup_ != systemPopup_) continue;
+    // Still tracked: drawn without this skinner until the loop returns
+    // and frees it.
+    TPopupMenu* popup = std::exchange(systemPopup_, nullptr);
+    RemoveComponent(popup);
+    for (int i = 0; i < popup->Items()->Count(); ++i) {
+      popup->Items()->Items(i)->OnDrawItem.Clear();
+      popup->Items()->Items(i)->OnMeasureItem.Clear();
+    }
+    loop->released_.reset(popup);
+    return;
+  }
+  FreeAndNil(systemPopup_);
 }
 
 void TSkinForm::ApplySkinChange() {
@@ -635,7 +680,10 @@ void TSkinForm::FormWndProc(TMessage& m) {
         SendMessageA(window_, WM_SETREDRAW, FALSE, 0);
         savedFormProc_(m);
         SendMessageA(window_, WM_SETREDRAW, TRUE, 0);
+        const TSkinFormLoop loop(*this);
         if (Application) Application->ProcessMessages();
+        // What ran may have unskinned the window or freed this skinner.
+        if (!loop.Alive() || !instance_) return;
       }
       if (windowState_ == kStateMaximized && SkinManager && SkinManager->MdiClient)
         PostMessageA(SkinManager->MdiClient, SKM_MDIREDRAW, reinterpret_cast<WPARAM>(window_), 0);

@@ -100,6 +100,39 @@ constexpr int kStateNormal = 0, kStateMaximized = 1, kStateMinimized = 2;
 constexpr int kStageAttached = 0, kStageRunning = 1, kStageSkinChange = 3, kStageDestroying = 4,
               kStageResizing = 5, kStageReleased = 6;
 
+// A stretch of a window skinner's own code in which messages run: the
+// application's message processing, or a menu loop. Handlers and timers
+// that run there may unskin the window and free the skinner: the code
+// after it asks Alive first.
+class TSkinFormLoop {
+ public:
+  explicit TSkinFormLoop(TSkinForm& skinner) : TSkinFormLoop(skinner, false, nullptr) {}
+  ~TSkinFormLoop();
+  TSkinFormLoop(const TSkinFormLoop&) = delete;
+  TSkinFormLoop& operator=(const TSkinFormLoop&) = delete;
+  bool Alive() const { return skinner_ != nullptr; }
+
+ protected:
+  TSkinFormLoop(TSkinForm& skinner, bool menu, TPopupMenu* popup);
+
+ private:
+  friend class TSkinForm;
+  TSkinForm* skinner_;
+  bool menu_;
+  TPopupMenu* popup_;
+  TOwn<TPopupMenu> released_;
+  TSkinFormLoop* outer_;
+};
+
+// A menu loop that a window skinner runs (a popup of its menu bar, the
+// skin's system menu); it ends when the skinner lets go of the window. A
+// system popup that the skinner lets go of while the loop shows it is
+// freed once the loop has returned.
+class TSkinMenuLoop : public TSkinFormLoop {
+ public:
+  explicit TSkinMenuLoop(TSkinForm& skinner, TPopupMenu* popup = nullptr) : TSkinFormLoop(skinner, true, popup) {}
+};
+
 class TSkinForm : public TComponent {
   DECLARE_CLASS(TSkinForm, TComponent)
  public:
@@ -154,6 +187,7 @@ class TSkinForm : public TComponent {
   void DrawIconAt(HDC dc, int x, int y);
 
   // ---- the menu bar and menus ----
+  // Both answer false when the skinner was freed while the menu was open.
   bool TrackMenuButton(TMenuBtn* button);
   TMenuBtn* ButtonByAccelerator(WideChar key) const;
   void ClickMenuButton(TMenuBtn* button);
@@ -165,7 +199,7 @@ class TSkinForm : public TComponent {
   void DrawMenuItem(TObject* sender, TCanvas* canvas, TRect rect, bool selected);
   void DrawItemContent(TMenuItem* item, TCanvas* canvas, bool selected, const TRect& rect);
   void BuildSystemMenu();
-  void ShowSystemMenu(TPoint screenPoint);
+  bool ShowSystemMenu(TPoint screenPoint);
 
   // ---- what the window is ----
   HWND Window() const { return window_; }
@@ -202,6 +236,7 @@ class TSkinForm : public TComponent {
 
  private:
   friend class TSkinMenu;
+  friend class TSkinFormLoop;
 
   void WndProc(TMessage& m);
   void StageTwo(TMessage& m);
@@ -225,6 +260,11 @@ class TSkinForm : public TComponent {
   void RestoreProcedures();
   void ReducedDetach();
   void SysMenuStyle(bool set);
+  // An open menu of this window ends, and the menu bar's tracking forgets
+  // this skinner.
+  void EndMenuLoops();
+  void ForgetMenuTracking();
+  void ReleaseSystemPopup();
 
   // Non-client messages.
   void NCCalcSize(TMessage& m);
@@ -315,4 +355,5 @@ class TSkinForm : public TComponent {
   ISkinControl* hoveredControl_ = nullptr;
   bool hiddenUntilStart_ = false;
   AnsiString windowName_;
+  TSkinFormLoop* loop_ = nullptr;  // the innermost running
 };

@@ -294,7 +294,9 @@ void TSkinForm::DrawItemContent(TMenuItem* item, TCanvas* canvas, bool selected,
   DrawItemText(canvas, item, caption, textRect, DT_EXPANDTABS | DT_SINGLELINE | reading, selected, false);
   if (item->ShortCut() != scNone) {
     const WideString shortCut = AnsiToWide(ShortCutToText(item->ShortCut()));
-    TRect scRect = rightToLeft ? Rect(rect.left + 10, textRect.top, measured.left, textRect.bottom)
+    // Between the item's end and the caption, which stands right-aligned
+    // in its area in a right-to-left menu (measuring keeps the left edge).
+    TRect scRect = rightToLeft ? Rect(rect.left + 10, textRect.top, area.right - RectWidth(measured), textRect.bottom)
                                : Rect(measured.right, textRect.top, rect.right - 11, textRect.bottom);
     DrawItemText(canvas, item, shortCut, scRect, DT_SINGLELINE | (rightToLeft ? DT_LEFT | DT_RTLREADING : DT_RIGHT),
                  selected, false);
@@ -344,7 +346,10 @@ void TSkinForm::DrawItem(TMessage& m) {
 // ---- the system menu ----
 
 void TSkinForm::BuildSystemMenu() {
-  FreeAndNil(systemPopup_);
+  ReleaseSystemPopup();
+  // Without a system menu there is nothing to show (but on Windows NT 4,
+  // whose popup is a fixed one).
+  if (!systemMenu_ && !SkinIsNT4()) return;
   systemPopup_ = New<TPopupMenu>(this);
   systemPopup_->SetTag(33333);
   systemPopup_->SetOwnerDraw(true);
@@ -372,7 +377,6 @@ void TSkinForm::BuildSystemMenu() {
     add(" Close ", 3, 3, true, false, click)->SetShortCut(TextToShortCut("ALT+F4"));
     return;
   }
-  if (!systemMenu_) return;
   const auto click = MakeEvent<&TSkinForm::SystemMenuClick>(this);
   const int count = GetMenuItemCount(systemMenu_);
   for (int i = 0; i < count; ++i) {
@@ -433,18 +437,23 @@ void TSkinForm::Nt4MenuClick(TObject* sender) {
   }
 }
 
-void TSkinForm::ShowSystemMenu(TPoint screenPoint) {
+bool TSkinForm::ShowSystemMenu(TPoint screenPoint) {
   // A manager serving another module leaves the system menu to it.
-  if (SkinManager && SkinManager->OwnerInstance) return;
+  if (SkinManager && SkinManager->OwnerInstance) return true;
   const DWORD now = GetTickCount();
   if (now - lastSysMenuClick_ > doubleClickTime_) {
     if (SkinManager) SkinManager->PopupKind = kPopupSystemMenu;
     lastSysMenuClick_ = now;
     BuildSystemMenu();
-    if (systemPopup_) systemPopup_->Popup(screenPoint.x, screenPoint.y);
-  } else if (hotObject_) {
+    if (!systemPopup_) return true;
+    const TSkinMenuLoop loop(*this, systemPopup_);
+    systemPopup_->Popup(screenPoint.x, screenPoint.y);
+    return loop.Alive();
+  }
+  if (hotObject_) {
     // A second click on the icon closes the window.
     hoverTimer_->SetEnabled(false);
     PostMessageA(window_, WM_CLOSE, 0, 0);
   }
+  return true;
 }

@@ -420,13 +420,23 @@ bool TSkinForm::TrackMenuButton(TMenuBtn* button) {
   }
   trackedPopup_ = button->SubMenu;
   InstallMenuHook();
-  if (button->Enabled)
-    TrackPopupMenu(button->SubMenu, TPM_NONOTIFY | TPM_RIGHTBUTTON | (rtl ? TPM_RIGHTALIGN : 0), x, y, 0, window_,
-                   nullptr);
-  RemoveMenuHook();
+  {
+    const TSkinMenuLoop loop(*this);
+    if (button->Enabled)
+      TrackPopupMenu(button->SubMenu, TPM_NONOTIFY | TPM_RIGHTBUTTON | (rtl ? TPM_RIGHTALIGN : 0), x, y, 0, window_,
+                     nullptr);
+    RemoveMenuHook();
+    if (!loop.Alive()) return false;
+  }
   tracking_ = false;
   tracking.window = nullptr;
   return true;
+}
+
+void TSkinForm::ForgetMenuTracking() {
+  if (tracking.window != this) return;
+  tracking.window = nullptr;
+  tracking.item = nullptr;
 }
 
 TMenuBtn* TSkinForm::ButtonByAccelerator(WideChar key) const {
@@ -464,8 +474,9 @@ bool TSkinForm::HandleMenuKeys(TMessage& m) {
   if (key == L' ') {
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
-    ShowSystemMenu(origin);
-    return false;
+    if (ShowSystemMenu(origin)) return false;
+    m.Result = 0;  // the skinner is gone: nothing is passed on
+    return true;
   }
   if (key == L'-' || GetCapture()) return false;
   TMenuBtn* button = nullptr;

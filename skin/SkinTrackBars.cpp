@@ -37,9 +37,13 @@ int ProgressFill(int width, int position, int min, int max) {
 // ---- TSkinTrackBar ----
 
 bool TSkinTrackBar::BeforeMessage(TMessage& m) {
+  // The engine's notice that a window is skinned shares its number with
+  // the reflected notification; its lParam is a marker, not an address.
+  if (m.Msg == CN_NOTIFY && m.LParam == SKIN_MARKER) return true;
   if (m.Msg == WM_NOTIFY || m.Msg == CN_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(m.LParam);
-    if (!header || header->code != static_cast<UINT>(NM_CUSTOMDRAW)) return true;
+    // Only the bar's own drawing is skinned, not that of its tool tip.
+    if (!header || header->hwndFrom != window_ || header->code != static_cast<UINT>(NM_CUSTOMDRAW)) return true;
     m.Result = CustomDraw(*reinterpret_cast<const NMCUSTOMDRAW*>(header));
     return false;
   }

@@ -71,6 +71,16 @@ void SetActionWideHint(TCustomAction* action, const WideString& value) {
                action->Hint(), [action](const AnsiString& s) { action->TCustomAction::SetHint(s); });
 }
 
+WideString ActionLinkCaption(TCustomAction* action, const AnsiString& value) {
+  TCustomActionHelper* h = action ? GetActionCompanion(action) : nullptr;
+  return h && h->CaptionChanging && value == h->PendingAnsiCaption ? h->Caption : AnsiStringToWide(value);
+}
+
+WideString ActionLinkHint(TCustomAction* action, const AnsiString& value) {
+  TCustomActionHelper* h = action ? GetActionCompanion(action) : nullptr;
+  return h && h->HintChanging && value == h->PendingAnsiHint ? h->Hint : AnsiStringToWide(value);
+}
+
 void CopyWideActionTexts(TCustomAction* action, TPersistent* source) {
   if (auto* a = Cast<TCustomAction>(source)) {
     action->SetCaption(WideStringToAnsi(GetActionWideCaption(a)));
@@ -127,17 +137,11 @@ bool IsHintLinked(TActionLink* link, TControl* client, bool inherited) {
 }
 
 void SetCaption(TActionLink* link, TControl* client, bool linked, const AnsiString& value) {
-  if (!linked) return;
-  auto* a = Cast<TCustomAction>(link->Action());
-  TCustomActionHelper* h = a ? GetActionCompanion(a) : nullptr;
-  SetControlWideText(client, h && h->CaptionChanging ? h->Caption : AnsiStringToWide(value));
+  if (linked) SetControlWideText(client, ActionLinkCaption(Cast<TCustomAction>(link->Action()), value));
 }
 
 void SetHint(TActionLink* link, TControl* client, bool linked, const AnsiString& value) {
-  if (!linked) return;
-  auto* a = Cast<TCustomAction>(link->Action());
-  TCustomActionHelper* h = a ? GetActionCompanion(a) : nullptr;
-  SetControlWideHint(client, h && h->HintChanging ? h->Hint : AnsiStringToWide(value));
+  if (linked) SetControlWideHint(client, ActionLinkHint(Cast<TCustomAction>(link->Action()), value));
 }
 
 }  // namespace UcActionLinks

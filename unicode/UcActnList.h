@@ -33,6 +33,13 @@ WideString GetActionWideHint(TCustomAction* action);
 void SetActionWideHint(TCustomAction* action, const WideString& value);
 // Wide caption and hint of a source action or control, in their 8-bit form.
 void CopyWideActionTexts(TCustomAction* action, TPersistent* source);
+// The text a link gives its client for the 8-bit caption or hint the
+// library hands it: while a wide change is under way the new wide text,
+// except for the empty text that first announces a change keeping the
+// same 8-bit form (the client is emptied with it, so that it is still
+// seen as linked when the new text follows).
+WideString ActionLinkCaption(TCustomAction* action, const AnsiString& value);
+WideString ActionLinkHint(TCustomAction* action, const AnsiString& value);
 
 class TUcAction : public TAction, public IWideAction {
   DECLARE_CLASS(TUcAction, TAction)

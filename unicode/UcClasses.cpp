@@ -64,24 +64,6 @@ void TAnsiStringsForWideStringsAdapter::SaveToStreamEx(TStream& stream, UINT cod
 
 // ---- TUcStrings ----
 
-TFileCharSet DetectCharSet(TStream& stream) {
-  const std::int64_t rest = stream.Size() - stream.Position();
-  if (rest >= 2) {
-    Byte mark[2];
-    const std::int32_t n = stream.Read(mark, 2);
-    if (n == 2 && mark[0] == 0xFF && mark[1] == 0xFE) return fcsUtf16LE;
-    if (n == 2 && mark[0] == 0xFE && mark[1] == 0xFF) return fcsUtf16BE;
-    stream.Seek(-n, TSeekOrigin::soCurrent);
-  }
-  if (rest >= 3) {
-    Byte mark[3];
-    const std::int32_t n = stream.Read(mark, 3);
-    if (n == 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) return fcsUtf8;
-    stream.Seek(-n, TSeekOrigin::soCurrent);
-  }
-  return fcsAnsi;
-}
-
 BEGIN_PUBLISHED(TUcStrings)
   PUBLISH_STORED(AnsiStrings, &TUcStrings::AnsiStrings, &TUcStrings::SetAnsiStrings, NotStored)
 END_PUBLISHED
@@ -152,19 +134,7 @@ void TUcStrings::SaveToFile(const WideString& fileName) const {
 void TUcStrings::LoadFromStreamWithBOM(TStream& stream, bool withBOM) {
   DuringUpdate(*this, [&] {
     const TFileCharSet charSet = withBOM ? DetectCharSet(stream) : fcsUtf16LE;
-    const std::int64_t n = stream.Size() - stream.Position();
-    WideString text;
-    if (charSet == fcsUtf16LE || charSet == fcsUtf16BE) {
-      // An odd last byte is not part of the text.
-      text.assign(static_cast<std::size_t>(n / 2), L'\0');
-      if (!text.empty()) stream.ReadBuffer(text.data(), static_cast<std::int32_t>(text.size() * 2));
-      if (charSet == fcsUtf16BE) SwapUtf16ByteOrder(text.data());
-    } else {
-      AnsiString bytes(static_cast<std::size_t>(n), '\0');
-      if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-      text = charSet == fcsUtf8 ? UTF8ToWide(bytes) : AnsiStringToWide(bytes);
-    }
-    SetTextStr(text);
+    SetTextStr(ReadStreamText(stream, charSet));
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "TextCharSet.h"
 #include "WideSysUtils.h"
 
 // ---- file stream ----
@@ -49,6 +50,8 @@ class TAnsiStringsForWideStringsAdapter : public TAnsiStrings {
   void LoadFromStreamEx(TStream& stream, UINT codePage) override;
   // The wide list's text in CodePage, without a byte-order mark.
   void SaveToStreamEx(TStream& stream, UINT codePage) override;
+  // The wide list behind the view, for text that must not pass through 8 bits.
+  TWideStrings* WideStrings() const { return wideStrings_; }
 
  private:
   UINT EffectiveCodePage() const { return codePage_ ? codePage_ : DefaultAnsiCodePage; }
@@ -57,13 +60,6 @@ class TAnsiStringsForWideStringsAdapter : public TAnsiStrings {
 };
 
 // ---- wide lists ----
-
-// Character set of a text file, by its byte-order mark.
-enum TFileCharSet : Byte { fcsAnsi = 0, fcsUtf16LE = 1, fcsUtf16BE = 2, fcsUtf8 = 3 };
-
-// Reads the mark at the stream's position and leaves the position after
-// it; without a mark the position is unchanged and the text is 8-bit.
-TFileCharSet DetectCharSet(TStream& stream);
 
 // Runs body between the list's BeginUpdate and EndUpdate.
 template <class L, class F> void DuringUpdate(L& list, F&& body) {

@@ -439,6 +439,9 @@ void TWinControlTrap::DefWin32Proc(TMessage& m) {
     case WM_CHAR: RestoreWMCharMsg(m); break;
     case WM_IME_CHAR: m.Result = SendMessageW(handle_, WM_CHAR, m.WParam, m.LParam); return;
     case WM_DESTROY: UnSubclass(); break;
+    // Only when WM_DESTROY did not come (a foreign parent that went with
+    // its process): the trap lets go at the last message instead.
+    case WM_NCDESTROY: UnSubclass(); break;
   }
   m.Result = CallWindowProcW(prevDefWindowProc_, handle_, m.Msg, m.WParam, m.LParam);
 }

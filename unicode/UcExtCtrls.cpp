@@ -28,6 +28,28 @@ template <std::size_t N> void CopyField(CHAR (&field)[N], const WideString& text
   field[n] = 0;
 }
 
+// Learns whether a component is freed while it lives.
+class TFreeWatch : public TComponent {
+  DECLARE_CLASS(TFreeWatch, TComponent)
+ public:
+  void Watch(TComponent* c) {
+    watched_ = c;
+    FreeNotification(c);
+  }
+  bool Freed() const { return freed_; }
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == opRemove && c == watched_) freed_ = true;
+  }
+
+ private:
+  TComponent* watched_ = nullptr;
+  bool freed_ = false;
+};
+IMPLEMENT_CLASS(TFreeWatch)
+
 }  // namespace
 
 // ---- TUcCustomPanel ----
@@ -337,17 +359,22 @@ void TUcTrayIcon::Notify(UINT code) {
       if (OnDblClick) OnDblClick(this);
       break;
     case WM_RBUTTONDOWN: mouseDown(mbRight, ssRight); break;
-    case WM_RBUTTONUP:
+    case WM_RBUTTONUP: {
+      // The handler and the messages processed before the menu pops up
+      // may free the icon, or its menu (which the icon then forgets).
+      TOwn<TFreeWatch> watch = Make<TFreeWatch>(nullptr);
+      watch->Watch(this);
       mouseUp(mbRight, ssRight);
-      if (popupMenu_) {
-        // In front, so that a click elsewhere closes the menu.
-        SetForegroundWindow(Application->Handle());
-        Application->ProcessMessages();
-        popupMenu_->SetAutoPopup(false);
-        popupMenu_->SetPopupComponent(Owner());
-        popupMenu_->Popup(p.x, p.y);
-      }
+      if (watch->Freed() || !popupMenu_) break;
+      // In front, so that a click elsewhere closes the menu.
+      SetForegroundWindow(Application->Handle());
+      Application->ProcessMessages();
+      if (watch->Freed() || !popupMenu_) break;
+      popupMenu_->SetAutoPopup(false);
+      popupMenu_->SetPopupComponent(Owner());
+      popupMenu_->Popup(p.x, p.y);
       break;
+    }
     case WM_MBUTTONDOWN: mouseDown(mbMiddle, ssMiddle); break;
     case WM_MBUTTONUP: mouseUp(mbMiddle, ssMiddle); break;
     case NIN_BALLOONSHOW: balloon(OnBalloonHintShow); break;

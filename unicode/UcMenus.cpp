@@ -488,15 +488,11 @@ bool TUcMenuActionLink::IsHintLinked() {
 }
 
 void TUcMenuActionLink::SetCaption(const AnsiString& value) {
-  if (!IsCaptionLinked()) return;
-  TCustomActionHelper* helper = GetActionCompanion(CustomAction());
-  SetWideCaptionOf(client_, helper && helper->CaptionChanging ? helper->Caption : ToWide(value));
+  if (IsCaptionLinked()) SetWideCaptionOf(client_, ActionLinkCaption(CustomAction(), value));
 }
 
 void TUcMenuActionLink::SetHint(const AnsiString& value) {
-  if (!IsHintLinked()) return;
-  TCustomActionHelper* helper = GetActionCompanion(CustomAction());
-  SetWideHintOf(client_, helper && helper->HintChanging ? helper->Hint : ToWide(value));
+  if (IsHintLinked()) SetWideHintOf(client_, ActionLinkHint(CustomAction(), value));
 }
 
 // ---- unit start-up ----

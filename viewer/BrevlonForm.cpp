@@ -51,6 +51,60 @@ template <class F> void ForEachEntry(const WideString& path, Integer attr, F&& v
 
 WideString DayFileName(TDateTime day) { return AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) + L".dat"; }
 
+// The hourglass while a query works, the earlier cursor after it.
+class TWaitCursor {
+ public:
+  TWaitCursor() : saved_(Screen->Cursor()) { Screen->SetCursor(crHourGlass); }
+  ~TWaitCursor() { Screen->SetCursor(saved_); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+ private:
+  TCursor saved_;
+};
+
+// Appends texts to the end of a read-only rich edit as its lines would,
+// each followed by a line break, but fast: nothing to undo, no drawing
+// and no change notices until the end, then one scroll to the end.
+// Under this platform's rich edit, one insertion per text keeps the cost
+// in step with the text's length, and drawing while inserting costs more
+// than the insertion itself.
+class TRichEditAppender {
+ public:
+  explicit TRichEditAppender(TUcRichEdit* edit)
+      : window_(edit->Handle()),
+        lineBreaks_(static_cast<TUcMemoStrings*>(edit->Lines())->LineBreakStyle()),
+        eventMask_(static_cast<LPARAM>(SendMessageW(window_, EM_GETEVENTMASK, 0, 0))) {
+    SendMessageW(window_, EM_SETUNDOLIMIT, 0, 0);
+    SendMessageW(window_, EM_SETEVENTMASK, 0, eventMask_ & ~ENM_CHANGE);
+    SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+  }
+  // Also when a file fails: what was appended shows, scrolled to its end.
+  ~TRichEditAppender() {
+    SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(window_, nullptr, TRUE);
+    SendMessageW(window_, EM_SETEVENTMASK, 0, eventMask_);
+    PostMessageA(window_, WM_VSCROLL, SB_BOTTOM, 0);
+  }
+  TRichEditAppender(const TRichEditAppender&) = delete;
+  TRichEditAppender& operator=(const TRichEditAppender&) = delete;
+
+  // Text as a string list's lines would show it (up to a zero character,
+  // every line ended by a line break), then one more line break.
+  void Append(const WideString& text) {
+    WideString lines = text.substr(0, text.find(L'\0'));
+    if (!lines.empty() && lines.back() != L'\r' && lines.back() != L'\n') lines += L"\r\n";
+    const WideString line = WideAdjustLineBreaks(lines + L"\r\n", lineBreaks_);
+    SendMessageW(window_, EM_SETSEL, MAXINT, MAXINT);  // the end
+    SendMessageW(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+  }
+
+ private:
+  HWND window_;
+  TLineBreakStyle lineBreaks_;
+  LPARAM eventMask_;
+};
+
 }  // namespace
 
 WideString CommandLinePartner() {
@@ -122,13 +176,16 @@ WideString TfrmBrevlon::PartnerFolder() {
 }
 
 void TfrmBrevlon::ShowFiles(const TUcStrings& files) {
+  const TWaitCursor wait;
   edtContent->Lines()->Clear();
-  const TOwn<TUcStringList> text = Make<TUcStringList>();
+  TRichEditAppender content(edtContent);
   for (int i = 0; i < files.GetCount(); ++i) {
     const WideString file = files.Get(i);
     if (!WideFileExists(file)) continue;
-    LoadHistoryFile(*text, file);
-    edtContent->Lines()->Add(text->Text());
+    // Opened and decoded as the wide string list loads a file, without
+    // making a list of its lines.
+    const TOwn<TUcFileStream> stream = OpenHistoryFile(file, Word(fmOpenRead | fmShareDenyWrite));
+    content.Append(ReadStreamText(*stream, DetectCharSet(*stream)));
   }
 }
 

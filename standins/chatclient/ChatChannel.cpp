@@ -8,7 +8,6 @@ namespace {
 
 constexpr UINT kRequestTimeoutMs = 10000;
 constexpr UINT WM_CHANNEL_EVENT = WM_APP + 1;
-constexpr wchar_t kChannelClass[] = L"ChatClientStandinChannel";
 
 HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
@@ -93,9 +92,9 @@ ChatChannel::ChatChannel() {
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &ChatChannel::WndProc;
   wc.hInstance = ThisModule();
-  wc.lpszClassName = kChannelClass;
+  wc.lpszClassName = kChatChannelClass;
   RegisterClassExW(&wc);  // fails harmlessly when an earlier channel registered it
-  window_ = CreateWindowExW(0, kChannelClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+  window_ = CreateWindowExW(0, kChatChannelClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
   if (!window_) throw ChatClientError(HRESULT_FROM_WIN32(GetLastError()), L"Cannot create the chat channel window");
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
@@ -103,7 +102,7 @@ ChatChannel::ChatChannel() {
 ChatChannel::~ChatChannel() {
   DestroyWindow(window_);
   // With the last channel, so that an unloaded DLL leaves no class behind.
-  UnregisterClassW(kChannelClass, ThisModule());
+  UnregisterClassW(kChatChannelClass, ThisModule());
 }
 
 HWND ChatChannel::FindClient() { return FindWindowExW(HWND_MESSAGE, nullptr, kChatClientControlClass, kChatClientReady); }

@@ -30,6 +30,8 @@ class ChatClientError : public std::exception {
 // titled so once the client has been set up.
 inline constexpr wchar_t kChatClientControlClass[] = L"ChatClientStandinControl";
 inline constexpr wchar_t kChatClientReady[] = L"ready";
+// The message-only window class of every channel's own end.
+inline constexpr wchar_t kChatChannelClass[] = L"ChatClientStandinChannel";
 
 // WM_COPYDATA kinds (dwData).
 enum : ULONG_PTR {

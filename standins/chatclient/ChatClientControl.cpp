@@ -37,6 +37,8 @@ void ChatClientControl::FireMessageStatus(const std::wstring& chatName, const st
   Request({L"fire-message", chatName, body, Number(status)});
 }
 
+void ChatClientControl::AnnounceAvailable() { Request({L"announce"}); }
+
 HWND ChatClientControl::MainWindow() { return ReadWindow(Request({L"main-window"}), 0); }
 
 HWND ChatClientControl::SetMainWindow(bool present, bool plainClass) {
@@ -45,7 +47,7 @@ HWND ChatClientControl::SetMainWindow(bool present, bool plainClass) {
 
 HWND ChatClientControl::OpenConversation(const ConversationSetup& setup) {
   return ReadWindow(Request({L"open", Number(static_cast<long>(setup.Kind)), setup.Title, Number(setup.Content),
-                             Number(setup.Me), Number(setup.Entry), Number(setup.Visible), Number(setup.PlainClass)}),
+                             Number(setup.Me), Number(setup.Entry), Number(setup.Visible), Number(setup.PlainClass), setup.Chat}),
                     0);
 }
 

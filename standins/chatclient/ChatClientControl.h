@@ -20,6 +20,22 @@ struct ConversationSetup {
   bool Visible = true;
   // The window class without ".UnicodeClass".
   bool PlainClass = false;
+  // The chat (its name in SetChats) that the window shows, or empty. Such a
+  // window shows what the chat carries in its message pane, inside the
+  // message area; above the message area, outside what Velquin covers,
+  // the last message the partner received and a reply box with its button,
+  // with which the user, playing the partner, writes into the chat.
+  std::wstring Chat;
+};
+
+// The controls of a window that shows a chat, by their identifiers: the
+// message pane is a child of the message area, the others of the
+// conversation window.
+enum ChatViewControl : int {
+  kChatPaneId = 101,
+  kChatReceivedId,
+  kChatReplyBoxId,
+  kChatReplyButtonId,
 };
 
 // The automation calls that can be made to fail, with a text of the test's.
@@ -27,6 +43,7 @@ enum class ChatFailure {
   Attach,  // Attach refuses (raised when waiting)
   Client,  // Client and IsRunning raise: the client is not installed
   Send,    // every send raises
+  Every,   // every call of the automation object raises; events still come
 };
 
 class ChatClientControl {
@@ -56,6 +73,10 @@ class ChatClientControl {
   // they arrive while the object's thread processes messages.
   void FireAttachmentStatus(long status);
   void FireMessageStatus(const std::wstring& chatName, const std::wstring& body, long status);
+  // A client that comes back tells every automation object waiting for
+  // one (any channel window, in any process) that it is available: they
+  // all get the events from now on, starting with attachment status 4.
+  void AnnounceAvailable();
 
   // The main window ("tSkMainForm"), null while there is none.
   HWND MainWindow();

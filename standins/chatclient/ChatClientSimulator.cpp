@@ -4,11 +4,14 @@
 #include <iterator>
 #include <utility>
 
+#include "ServerRegistration.h"
+
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace {
 
 constexpr UINT kEventTimeoutMs = 5000;
+constexpr long kMessageReceived = 2;  // the message status of a message that arrived
 
 constexpr wchar_t kMainClass[] = L"tSkMainForm.UnicodeClass";
 constexpr wchar_t kMainPlainClass[] = L"tSkMainForm";
@@ -32,7 +35,27 @@ constexpr int kConversationLeft = 720, kConversationTop = 40;
 const DWORD kTopLevelStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 const DWORD kDockedStyle = WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 
+// A conversation that shows a chat: the band above the message area
+// holds the partner's last received message and the reply row.
+constexpr int kChatBandHeight = 66, kPlainBandHeight = 50;
+constexpr int kReplyButtonWidth = 120;
+
 HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
+
+// The module that the client's windows belong to: the client's own library
+// beside this program, as a real client's windows belong to the client and
+// never to a program that runs beside it (which may take its own module's
+// windows for its own: a skin engine paints them).
+HINSTANCE ClientModule() {
+  static const HINSTANCE module = [] {
+    wchar_t path[MAX_PATH];
+    std::wstring library(path, GetModuleFileNameW(ThisModule(), path, MAX_PATH));
+    library.erase(library.find_last_of(L'\\') + 1) += kAutomationDllName;
+    const HINSTANCE loaded = LoadLibraryW(library.c_str());
+    return loaded ? loaded : ThisModule();
+  }();
+  return module;
+}
 
 std::wstring ClassOf(HWND window) {
   wchar_t name[256] = L"";
@@ -48,17 +71,73 @@ bool IsConversationClass(const std::wstring& c) {
 
 // Lays the chat controls out in the conversation window's client area:
 // the message area on top, the own-status bar below it, the typing area
-// at the bottom.
+// at the bottom; a window that shows a chat has the partner's band above
+// them.
 void LayOut(HWND conversation) {
   RECT c;
   GetClientRect(conversation, &c);
   const int w = c.right, h = c.bottom;
+  const bool band = GetDlgItem(conversation, kChatReplyBoxId) != nullptr;
+  const int top = band ? kChatBandHeight : kPlainBandHeight;
   for (HWND child = GetWindow(conversation, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     const std::wstring cls = ClassOf(child);
-    if (cls == kContentClass) MoveWindow(child, 10, 50, w - 20, h - 220, TRUE);
-    else if (cls == kMeClass) MoveWindow(child, 10, h - 170, w - 20, 40, TRUE);
-    else if (cls == kEntryClass) MoveWindow(child, 10, h - 120, w - 20, 110, TRUE);
+    if (cls == kContentClass) {
+      MoveWindow(child, 10, top, w - 20, h - 170 - top, TRUE);
+      RECT inside;
+      GetClientRect(child, &inside);
+      if (HWND pane = GetDlgItem(child, kChatPaneId)) MoveWindow(pane, 0, 0, inside.right, inside.bottom, TRUE);
+    } else if (cls == kMeClass) {
+      MoveWindow(child, 10, h - 170, w - 20, 40, TRUE);
+    } else if (cls == kEntryClass) {
+      MoveWindow(child, 10, h - 120, w - 20, 110, TRUE);
+    }
   }
+  if (!band) return;
+  MoveWindow(GetDlgItem(conversation, kChatReceivedId), 10, 8, w - 20, 18, TRUE);
+  MoveWindow(GetDlgItem(conversation, kChatReplyBoxId), 10, 31, w - 26 - kReplyButtonWidth, 24, TRUE);
+  MoveWindow(GetDlgItem(conversation, kChatReplyButtonId), w - 10 - kReplyButtonWidth, 30, kReplyButtonWidth, 26, TRUE);
+}
+
+// A message as a chat window shows it: line breaks as the edit control
+// takes them, or as blanks on one line.
+std::wstring PaneText(const std::wstring& text, bool oneLine) {
+  std::wstring out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\r' || c == L'\n') {
+      if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+      out += oneLine ? L" " : L"\r\n";
+    } else {
+      out += oneLine && c == L'\t' ? L' ' : c;
+    }
+  }
+  return out;
+}
+
+std::wstring TimeNow() {
+  wchar_t time[64] = L"";
+  GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 64);
+  return time;
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// Enter in the reply box sends the reply, as the button does.
+LRESULT CALLBACK ReplyBoxProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto inherited = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if ((msg == WM_CHAR || msg == WM_KEYDOWN) && wParam == (msg == WM_CHAR ? L'\r' : VK_RETURN)) {
+    if (msg == WM_KEYDOWN) {
+      const HWND button = GetDlgItem(GetParent(window), kChatReplyButtonId);
+      SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(kChatReplyButtonId, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    }
+    return 0;
+  }
+  return CallWindowProcW(inherited, window, msg, wParam, lParam);
 }
 
 // The client: its windows and the state behind the automation object.
@@ -72,6 +151,7 @@ class Client {
  private:
   static LRESULT CALLBACK ControlProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ConversationProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ContentProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK MainProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
   static void RegisterClasses();
 
@@ -84,19 +164,40 @@ class Client {
   }
 
   HWND SetMainWindow(bool present, bool plainClass);
+  // The main window's contact list: the friends by name.
+  void ListContacts();
+  HFONT Font();
   HWND Open(const ConversationSetup& setup);
   HWND Conversation(const ChatFields& request) const;  // a conversation window of this client
   void Dock(HWND window, bool docked);
   void CloseAll();
 
+  // Windows that show a chat (ConversationSetup::Chat).
+  struct ChatView {
+    HWND Window;
+    std::wstring Chat;
+  };
+  void AddChatView(HWND window, const std::wstring& chat);
+  // The partner's name as a window shows it: the friendly name before "|".
+  std::wstring PartnerName(const std::wstring& chat) const;
+  // Shows a message of the chat in the panes of its windows: sent by the
+  // own user, or received from the partner.
+  void ShowInChat(const std::wstring& chat, const std::wstring& text, bool sent);
+  // A message reached the chat from the partner: the client reports it.
+  void Receive(const std::wstring& chat, const std::wstring& body, long status);
+  // The partner's reply box of the window is sent.
+  void Reply(HWND window);
+
   HWND control_ = nullptr;
   HWND main_ = nullptr;
+  HFONT font_ = nullptr;
   int opened_ = 0;
+  std::vector<ChatView> views_;
   bool quitting_ = false;
 
   std::wstring version_ = L"4.2.0.169";
   bool running_ = true;
-  std::wstring attachError_, clientError_, sendError_;
+  std::wstring attachError_, clientError_, sendError_, everyError_;
   std::vector<ChatInfo> chats_;
   std::vector<ChatUser> friends_;
   std::vector<std::wstring> calls_;
@@ -109,7 +210,7 @@ void Client::RegisterClasses() {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = proc;
-    wc.hInstance = ThisModule();
+    wc.hInstance = ClientModule();
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(brush + 1));
     wc.lpszClassName = name;
@@ -120,14 +221,14 @@ void Client::RegisterClasses() {
   add(kMainPlainClass, &Client::MainProc, COLOR_APPWORKSPACE);
   for (const wchar_t* c : {kConversationClass, kConversationPlainClass, kMultiChatClass, kMultiChatPlainClass})
     add(c, &Client::ConversationProc, COLOR_BTNFACE);
-  add(kContentClass, &DefWindowProcW, COLOR_WINDOW);
+  add(kContentClass, &Client::ContentProc, COLOR_WINDOW);
   add(kMeClass, &DefWindowProcW, COLOR_BTNFACE);
   add(kEntryClass, &DefWindowProcW, COLOR_WINDOW);
 }
 
 Client::Client() {
   RegisterClasses();
-  control_ = CreateWindowExW(0, kChatClientControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+  control_ = CreateWindowExW(0, kChatClientControlClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ClientModule(), nullptr);
   if (!control_) Fail(L"Cannot create the chat client's control window");
   SetWindowLongPtrW(control_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetMainWindow(true, false);
@@ -136,6 +237,7 @@ Client::Client() {
 Client::~Client() {
   CloseAll();
   DestroyWindow(control_);
+  if (font_) DeleteObject(font_);
 }
 
 void Client::CloseAll() {
@@ -175,6 +277,25 @@ LRESULT CALLBACK Client::ControlProc(HWND window, UINT msg, WPARAM wParam, LPARA
 
 LRESULT CALLBACK Client::ConversationProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SIZE) LayOut(window);
+  auto* self = reinterpret_cast<Client*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self && msg == WM_COMMAND && LOWORD(wParam) == kChatReplyButtonId && HIWORD(wParam) == BN_CLICKED) {
+    try {
+      self->Reply(window);
+    } catch (...) {
+      // Nothing may unwind through the system's frame; the reply stays in its box.
+    }
+    return 0;
+  }
+  if (self && msg == WM_NCDESTROY) std::erase_if(self->views_, [&](const ChatView& v) { return v.Window == window; });
+  return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK Client::ContentProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The message pane is read-only, yet white like the message area.
+  if (msg == WM_CTLCOLORSTATIC) {
+    SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+  }
   return DefWindowProcW(window, msg, wParam, lParam);
 }
 
@@ -187,9 +308,12 @@ LRESULT CALLBACK Client::MainProc(HWND window, UINT msg, WPARAM wParam, LPARAM l
       return 0;
     }
   }
-  if (msg == WM_SIZE)
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+  if (msg == WM_SIZE) {
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       if (IsConversationClass(ClassOf(child))) MoveWindow(child, kListWidth, 0, LOWORD(lParam) - kListWidth, HIWORD(lParam), TRUE);
+      else MoveWindow(child, 0, 0, kListWidth, HIWORD(lParam), TRUE);  // the contact list
+    }
+  }
   return DefWindowProcW(window, msg, wParam, lParam);
 }
 
@@ -228,12 +352,13 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
   } else if (command == L"set-friends") {
     friends_.clear();
     for (std::size_t at = 1; at < request.size();) friends_.push_back(ReadUser(request, at));
+    ListContacts();
   } else if (command == L"set-running") {
     running_ = ReadNumber(request, 1) != 0;
   } else if (command == L"set-failure") {
-    std::wstring* texts[] = {&attachError_, &clientError_, &sendError_};
+    std::wstring* texts[] = {&attachError_, &clientError_, &sendError_, &everyError_};
     const long which = ReadNumber(request, 1);
-    if (which < 0 || which > 2) Fail(L"No such call", E_INVALIDARG);
+    if (which < 0 || which > 3) Fail(L"No such call", E_INVALIDARG);
     *texts[which] = request.at(2);
   } else if (command == L"calls") {
     return calls_;
@@ -245,8 +370,12 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
     std::vector<SentMessage>().swap(sent_);
   } else if (command == L"fire-attach") {
     Fire({L"attach", Number(ReadNumber(request, 1))});
+  } else if (command == L"announce") {
+    for (HWND w = nullptr; (w = FindWindowExW(HWND_MESSAGE, w, kChatChannelClass, nullptr));)
+      if (std::find(listeners_.begin(), listeners_.end(), w) == listeners_.end()) listeners_.push_back(w);
+    Fire({L"attach", Number(4)});
   } else if (command == L"fire-message") {
-    Fire({L"message", request.at(1), request.at(2), Number(ReadNumber(request, 3))});
+    Receive(request.at(1), request.at(2), ReadNumber(request, 3));
   } else if (command == L"main-window") {
     return {WindowText(main_)};
   } else if (command == L"set-main-window") {
@@ -262,6 +391,7 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
     setup.Entry = ReadNumber(request, 5) != 0;
     setup.Visible = ReadNumber(request, 6) != 0;
     setup.PlainClass = ReadNumber(request, 7) != 0;
+    setup.Chat = request.at(8);
     return {WindowText(Open(setup))};
   } else if (command == L"close") {
     DestroyWindow(Conversation(request));
@@ -280,6 +410,7 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
 }
 
 ChatFields Client::Automation(const std::wstring& command, const ChatFields& request) {
+  if (!everyError_.empty() && command != L"hello") Fail(everyError_);
   if (command == L"attach") {
     const bool wait = ReadNumber(request, 2) != 0;
     calls_.push_back(L"attach " + request.at(1) + L" " + request.at(2));
@@ -320,11 +451,14 @@ ChatFields Client::Automation(const std::wstring& command, const ChatFields& req
     sent_.push_back({false, handle, request.at(2)});
     // The message lands in the dialog with that user, when there is one.
     auto dialog = std::find_if(chats_.begin(), chats_.end(), [&](const ChatInfo& c) { return c.DialogPartner == handle; });
-    return {dialog == chats_.end() ? std::wstring() : dialog->Name};
+    if (dialog == chats_.end()) return {std::wstring()};
+    ShowInChat(dialog->Name, request.at(2), true);
+    return {dialog->Name};
   } else if (command == L"chatsend") {
     const ChatInfo& chat = FindChat(request.at(1));
     if (!sendError_.empty()) Fail(sendError_);
     sent_.push_back({true, chat.Name, request.at(2)});
+    ShowInChat(chat.Name, request.at(2), true);
   }
   return {};
 }
@@ -333,9 +467,14 @@ HWND Client::SetMainWindow(bool present, bool plainClass) {
   if (main_) DestroyWindow(std::exchange(main_, nullptr));
   if (!present) return nullptr;
   main_ = CreateWindowExW(0, plainClass ? kMainPlainClass : kMainClass, L"ChatClient", kTopLevelStyle, 10, 10, kMainWidth,
-                          kMainHeight, nullptr, nullptr, ThisModule(), nullptr);
+                          kMainHeight, nullptr, nullptr, ClientModule(), nullptr);
   if (!main_) Fail(L"Cannot create the main window");
   SetWindowLongPtrW(main_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  RECT m;
+  GetClientRect(main_, &m);
+  CreateWindowExW(WS_EX_CLIENTEDGE, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, 0,
+                  kListWidth, m.bottom, main_, nullptr, ClientModule(), nullptr);
+  ListContacts();
   ShowWindow(main_, SW_SHOWNOACTIVATE);
   return main_;
 }
@@ -350,23 +489,111 @@ HWND Client::Open(const ConversationSetup& setup) {
     RECT m;
     GetClientRect(main_, &m);
     w = CreateWindowExW(0, cls, setup.Title.c_str(), kDockedStyle, kListWidth, 0, m.right - kListWidth, m.bottom, main_,
-                        nullptr, ThisModule(), nullptr);
+                        nullptr, ClientModule(), nullptr);
   } else {
     const int step = 20 * (opened_ % 3);
     w = CreateWindowExW(0, cls, setup.Title.c_str(), kTopLevelStyle, kConversationLeft + step, kConversationTop + step,
-                        kConversationWidth, kConversationHeight, nullptr, nullptr, ThisModule(), nullptr);
+                        kConversationWidth, kConversationHeight, nullptr, nullptr, ClientModule(), nullptr);
   }
   if (!w) Fail(L"Cannot create the conversation window");
   ++opened_;
+  SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // Clipped by their siblings: the monitor window laid over them stays whole.
   auto control = [&](bool wanted, const wchar_t* name, DWORD border) {
-    if (wanted) CreateWindowExW(0, name, L"", WS_CHILD | WS_VISIBLE | border, 0, 0, 0, 0, w, nullptr, ThisModule(), nullptr);
+    if (wanted)
+      CreateWindowExW(0, name, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | border, 0, 0, 0, 0, w, nullptr,
+                      ClientModule(), nullptr);
   };
   control(setup.Content, kContentClass, WS_BORDER);
   control(setup.Me, kMeClass, 0);
   control(setup.Entry, kEntryClass, WS_BORDER);
+  if (!setup.Chat.empty()) {
+    try {
+      AddChatView(w, setup.Chat);
+    } catch (...) {
+      DestroyWindow(w);
+      throw;
+    }
+  }
   LayOut(w);
   if (setup.Visible) ShowWindow(w, SW_SHOWNOACTIVATE);
   return w;
+}
+
+HFONT Client::Font() {
+  if (!font_) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    metrics.lfMessageFont.lfHeight = -13;
+    font_ = CreateFontIndirectW(&metrics.lfMessageFont);
+  }
+  return font_;
+}
+
+void Client::ListContacts() {
+  const HWND list = main_ ? FindWindowExW(main_, nullptr, L"LISTBOX", nullptr) : nullptr;
+  if (!list) return;
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+  SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (const ChatUser& u : friends_)
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>((u.DisplayName.empty() ? u.FullName : u.DisplayName).c_str()));
+}
+
+void Client::AddChatView(HWND window, const std::wstring& chat) {
+  FindChat(chat);  // it must exist
+  const std::wstring partner = PartnerName(chat);
+  auto add = [&](HWND parent, const wchar_t* cls, const std::wstring& text, DWORD style, DWORD exStyle, int id) {
+    HWND c = CreateWindowExW(exStyle, cls, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ClientModule(), nullptr);
+    if (!c) Fail(L"Cannot create the chat's controls");
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+    return c;
+  };
+  add(window, L"STATIC", partner + L" has received nothing yet.", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0, kChatReceivedId);
+  HWND box = add(window, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, kChatReplyBoxId);
+  SetWindowLongPtrW(box, GWLP_USERDATA, SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReplyBoxProc)));
+  add(window, L"BUTTON", L"Send as partner", WS_TABSTOP | BS_PUSHBUTTON, 0, kChatReplyButtonId);
+  if (HWND content = FindWindowExW(window, nullptr, kContentClass, nullptr))
+    add(content, L"EDIT", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0, kChatPaneId);
+  views_.push_back({window, chat});
+}
+
+std::wstring Client::PartnerName(const std::wstring& chat) const {
+  auto it = std::find_if(chats_.begin(), chats_.end(), [&](const ChatInfo& c) { return c.Name == chat; });
+  if (it == chats_.end()) return chat;  // dropped from the list meanwhile
+  std::wstring name = it->FriendlyName.substr(0, it->FriendlyName.find(L'|'));
+  const std::size_t first = name.find_first_not_of(L' ');
+  return first == std::wstring::npos ? chat : name.substr(first, name.find_last_not_of(L' ') - first + 1);
+}
+
+void Client::ShowInChat(const std::wstring& chat, const std::wstring& text, bool sent) {
+  for (const ChatView& v : views_) {
+    if (v.Chat != chat) continue;
+    const std::wstring partner = PartnerName(chat);
+    if (HWND pane = GetDlgItem(FindWindowExW(v.Window, nullptr, kContentClass, nullptr), kChatPaneId)) {
+      const std::wstring line = TimeNow() + L"  " + (sent ? L"Me" : partner) + L":\r\n" + PaneText(text, false) + L"\r\n";
+      const LRESULT end = GetWindowTextLengthW(pane);
+      SendMessageW(pane, EM_SETSEL, end, end);
+      SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    }
+    if (sent) SetDlgItemTextW(v.Window, kChatReceivedId, (partner + L" received: " + PaneText(text, true)).c_str());
+  }
+}
+
+void Client::Receive(const std::wstring& chat, const std::wstring& body, long status) {
+  if (status == kMessageReceived) ShowInChat(chat, body, false);
+  Fire({L"message", chat, body, Number(status)});
+}
+
+void Client::Reply(HWND window) {
+  auto view = std::find_if(views_.begin(), views_.end(), [&](const ChatView& v) { return v.Window == window; });
+  if (view == views_.end()) return;
+  const HWND box = GetDlgItem(window, kChatReplyBoxId);
+  const std::wstring text = TextOf(box), chat = view->Chat;
+  if (text.find_first_not_of(L" \t") == std::wstring::npos) return;
+  SetWindowTextW(box, L"");
+  Receive(chat, text, kMessageReceived);
 }
 
 HWND Client::Conversation(const ChatFields& request) const {

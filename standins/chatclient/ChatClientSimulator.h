@@ -1,8 +1,9 @@
 // The chat client simulator: the client's windows and the state behind
-// its automation object, on a thread of its own. Tests run it in their
-// process, so that a window re-parented under a conversation window is
-// painted; ChatClient.exe runs it as a process of its own. Everything is
-// driven through its control window (ChatClientControl).
+// its automation object, on a thread of its own. Tests and the demo
+// program run it in their process, so that a window re-parented under a
+// conversation window is painted; ChatClient.exe runs it as a process of
+// its own. Everything is driven through its control window
+// (ChatClientControl).
 #pragma once
 
 #include <functional>

@@ -27,13 +27,14 @@ static_assert(sizeof(TransResult) == 4102);
 
 using Callback = void(__stdcall*)(void* sender, TransResult* result);
 
-enum class When { Sync, Async, Held };
+enum class When { Sync, Async, Held, Never };
 enum class Answer { Translate, Fail, Long, Echo };
 
 struct Mode {
   When when = When::Sync;
   DWORD delayMs = 0;
   Answer answer = Answer::Translate;
+  int answers = 1;  // callbacks per call
 };
 
 Mode ParseMode(const char* text) {
@@ -45,6 +46,8 @@ Mode ParseMode(const char* text) {
       m.when = When::Async;
       m.delayMs = std::strtoul(w.c_str() + 6, nullptr, 10);
     } else if (w == "held") m.when = When::Held;
+    else if (w == "never") m.when = When::Never;
+    else if (w == "twice") m.answers = 2;
     else if (w == "translate") m.answer = Answer::Translate;
     else if (w == "fail") m.answer = Answer::Fail;
     else if (w == "long") m.answer = Answer::Long;
@@ -109,7 +112,7 @@ DWORD WINAPI Worker(void* param) {
   std::unique_ptr<Job> job(static_cast<Job*>(param));
   if (job->mode.when == When::Held) WaitForSingleObject(released, INFINITE);
   else Sleep(job->mode.delayMs);
-  Reply(*job);
+  for (int i = 0; i < job->mode.answers; ++i) Reply(*job);
   HMODULE module = job->module;
   job.reset();
   FreeLibraryAndExitThread(module, 0);
@@ -133,8 +136,9 @@ void Translate(const char* entry, const wchar_t* text, const char* fromCode, con
       calls.push_back(c);
       job->mode = mode;
     }
+    if (job->mode.when == When::Never) return;
     if (job->mode.when == When::Sync) {
-      Reply(*job);
+      for (int i = 0; i < job->mode.answers; ++i) Reply(*job);
       return;
     }
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&Worker), &job->module);

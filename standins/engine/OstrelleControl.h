@@ -6,6 +6,8 @@
 //   when:   sync (default)  the callback comes inside the call, on the caller's thread
 //           async=<ms>      from a thread of the engine's own after <ms> milliseconds
 //           held            from a thread of its own once OstrelleRelease is called
+//           never           no callback at all
+//   count:  twice           two callbacks with the same result for each call
 //   answer: translate (default)  "[" + to-code + "] " + text
 //           fail            Success 0, as for a failure or a time-out
 //           long            1500 units: the first 1025 fill the field, the rest

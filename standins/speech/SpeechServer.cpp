@@ -298,6 +298,10 @@ void SpeechServer::Serve(std::uintptr_t socket, int number) {
       reply.Headers.push_back("Location: " + reply.MovedTo + target);
     }
     if (reply.DelayMs && WaitStopped(reply.DelayMs)) break;
+    if (!reply.Raw.empty()) {
+      SendAll(s, reply.Raw);
+      break;
+    }
     if (!SendAll(s, Response(reply))) break;
     if (reply.Close || reply.UntilClose || reply.Truncated || SameName(request.Header("Connection"), "close")) break;
   }

@@ -1,8 +1,9 @@
 // A loopback HTTP/1.1 server that plays the speech web service in tests:
 // the start page sets "PREF" cookies, "/translate_tts" answers with a
 // short WAV clip. Answers can be replaced per request target (redirects,
-// a move to HTTPS, error statuses, delays, chunked or cut bodies); every
-// request is logged, also those that come in over HTTPS.
+// a move to HTTPS, error statuses, delays, chunked or cut bodies, bytes
+// that are no HTTP at all); every request is logged, also those that come
+// in over HTTPS.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +24,7 @@ struct SpeechReply {
   bool Truncated = false;   // half the body, then the connection closes
   unsigned DelayMs = 0;     // wait before answering (a long one: no answer)
   std::string MovedTo;      // not empty: a 301 to this address followed by the request's target
+  std::string Raw;          // not empty: these bytes as they are, instead of an answer
 };
 
 struct LoggedRequest {

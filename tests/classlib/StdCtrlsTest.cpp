@@ -386,3 +386,37 @@ TEST_F(StdCtrls, ALabelSizesItselfAndPassesItsAcceleratorToItsControl) {
   label->SetShowAccelChar(false);
   EXPECT_EQ(form->Perform(CM_DIALOGCHAR, 'n', 0), 0);
 }
+
+// Under some renderers glyphs advance by other widths than text
+// measurement reports (every "." in 11-pixel Tahoma is drawn a pixel
+// wider under Wine); a label as wide as its measured text still shows
+// all of it, in every alignment: the same pixels as the text left-aligned
+// where it begins, with room to spare.
+TEST_F(StdCtrls, ALabelShowsAllOfATextItsWidthWasMeasuredFor) {
+  // Alignment, room beside the measured width, where the text begins.
+  struct Case {
+    TAlignment alignment;
+    int room;
+    int start;
+  };
+  int top = 10;
+  for (const Case& c : {Case{taLeftJustify, 0, 0}, Case{taCenter, 2, 1}, Case{taRightJustify, 10, 10}}) {
+    auto* label = Add<TLabel>({60, top, 70, top + 20});
+    label->Font()->SetName("Tahoma");
+    label->Font()->SetHeight(-11);
+    label->SetCaption("1.0.0.0.0");
+    const int measured = label->Width();
+    label->SetAutoSize(false);
+    label->SetAlignment(c.alignment);
+    label->SetWidth(measured + c.room);
+    PumpMessages(50);
+    const RECT area{40, top, 60 + measured + c.room + 20, top + label->Height()};
+    const Image shown = CaptureClient(form->Handle(), area);
+    label->SetAlignment(taLeftJustify);
+    label->SetBounds(60 + c.start, top, measured + 20, label->Height());
+    PumpMessages(50);
+    EXPECT_EQ(CaptureClient(form->Handle(), area).pixels, shown.pixels)
+        << "alignment " << static_cast<int>(c.alignment);
+    top += 30;
+  }
+}

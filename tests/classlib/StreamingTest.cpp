@@ -241,6 +241,7 @@ TEST(Streaming, BadDescriptionsRaiseErrorsThatNameTheProblem) {
       {"object R: TRoot\n object P: TPart\n  Missing = 1\n end\nend\n", "Property Missing does not exist"},
       {"object R: TRoot\n object P: TNoSuchClass\n end\nend\n", "Class TNoSuchClass not found"},
       {"object R: TRoot\n object P: TPart\n  Shade = shPurple\n end\nend\n", "Invalid property value"},
+      {"object R: TRoot\n object P: TPart\n  Shade = 7\n end\nend\n", "Invalid property value"},
       {"object R: TRoot\n object P: TPart\n  OnPoke = Nowhere\n end\nend\n", "Method Nowhere not found"},
       {"object R: TRoot\n object P: TPart\n  OnPoke = WrongSignature\n end\nend\n", "incompatible"},
       {"object R: TRoot\n object P: TPart\n  Link = Ghost\n end\nend\n", "Unresolved reference to Ghost"},

@@ -89,7 +89,7 @@ TEST_F(HistoryWriter, AFileHeldForAMomentIsWaitedFor) {
       EXPECT_EQ(ReadFileBytes(path), before + "\xFF\xFE" + Utf16(L"2026-12-12 next\r\n"));
     } else {
       const TOwn<TUcStringList> lines = Make<TUcStringList>();
-      LoadHistoryFile(*lines, path);
+      lines->LoadFromStream(*OpenHistoryFile(path, Word(fmOpenRead | fmShareDenyWrite)));
       EXPECT_EQ(lines->Get(0), L"2026-12-12 first");
     }
     release.join();

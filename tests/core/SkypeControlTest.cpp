@@ -241,7 +241,7 @@ TEST_F(SkypeControlWithoutClient, StartsTheClientProgramAndTalksToIt) {
   EXPECT_TRUE(c.IsRunning());
   skype->Attach(8, true);
   EXPECT_EQ(skype->Version().substr(0, 2), L"4.");
-  EXPECT_EQ(skype->Chats().Count(), 2);
+  EXPECT_EQ(skype->Chats().Count(), 3);  // two dialogs and a group
 
   ChatClientControl other;
   other.FireAttachmentStatus(4);

@@ -27,6 +27,19 @@ END_PUBLISHED
 
 ATOM FindHotKeyAtom(Cardinal hotKey) { return GlobalFindAtomA(("HotKeyManagerHotKey" + IntToStr(hotKey)).c_str()); }
 
+BOOL CALLBACK CountHiddenWindow(HWND wnd, LPARAM counter) {
+  char name[32];
+  if (GetClassNameA(wnd, name, sizeof name) && lstrcmpA(name, "TPUtilWindow") == 0) ++*reinterpret_cast<int*>(counter);
+  return TRUE;
+}
+
+// The hidden windows of the class library on this thread, the managers' among them.
+int HiddenWindowCount() {
+  int count = 0;
+  EnumThreadWindows(GetCurrentThreadId(), &CountHiddenWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
 INPUT KeyInput(Word key, bool up) {
   INPUT in{};
   in.type = INPUT_KEYBOARD;
@@ -142,9 +155,12 @@ TEST_F(HotKeyManagerTest, UnregisteredHotKeyIsGivenBack) {
 TEST_F(HotKeyManagerTest, FreeingTheManagerUnregistersEverything) {
   const Cardinal hotKeys[] = {MakeHotKey(MOD_ALT | MOD_SHIFT, 'P'), MakeHotKey(MOD_ALT | MOD_SHIFT, VK_F2),
                               MakeHotKey(MOD_WIN | MOD_SHIFT, 'P')};
+  const int windows = HiddenWindowCount();
   TOwn<THotKeyManager> manager = NewManager();
+  EXPECT_EQ(HiddenWindowCount(), windows + 1);
   for (const Cardinal hotKey : hotKeys) ASSERT_NE(manager->RegisterHotKeyValue(hotKey), 0);
   manager.reset();
+  EXPECT_EQ(HiddenWindowCount(), windows);
 
   TOwn<THotKeyManager> next = NewManager();
   for (const Cardinal hotKey : hotKeys) {

@@ -51,6 +51,7 @@ BEGIN_PUBLISHED(TfrmLangTest)
   PUBLISH_FIELD(TfrmLangTest, grpKept)
   PUBLISH_FIELD(TfrmLangTest, grpOpen)
   PUBLISH_FIELD(TfrmLangTest, lstItems)
+  PUBLISH_FIELD(TfrmLangTest, cbbItems)
 END_PUBLISHED
 
 BEGIN_PUBLISHED(TfrmLangOther)

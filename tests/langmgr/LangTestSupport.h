@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "UcClasses.h"
 #include "UcForms.h"
+#include "UcStdCtrls.h"
 
 // A control with wide caption and hint, as the Unicode controls have.
 class TTestLabel : public TControl {
@@ -66,6 +67,7 @@ class TfrmLangTest : public TUcForm {
   TTestGroup* grpKept = nullptr;
   TTestGroup* grpOpen = nullptr;
   TTestList* lstItems = nullptr;
+  TUcComboBox* cbbItems = nullptr;
 };
 
 class TfrmLangOther : public TUcForm {

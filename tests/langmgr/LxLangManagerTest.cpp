@@ -31,7 +31,8 @@ void WriteFormLanguages(const TempDir& dir) {
                     L"TfrmLangTest.grpOpen.Caption=Open",
                     L"TfrmLangTest.grpOpen.lblInner.Caption=Inner",
                     L"TfrmLangTest..lblInner.Caption=Inner of the nameless",
-                    L"TfrmLangTest.lstItems.Lines.AnsiStrings.Text=one<BR>two",
+                    L"TfrmLangTest.lstItems.Lines.AnsiStrings.Text=one<BR>\x4E8C",
+                    L"TfrmLangTest.cbbItems.Items.AnsiStrings.Text=\x9009\x9879<BR>caf\xE9<BR>\x0416",
                     L"TfrmLangTest.lstItems.Columns.Item1.Caption=Second column",
                     L"TfrmLangOther.Caption=Other form",
                     L"TfrmLangOther.lblOther.Caption=Other",
@@ -70,6 +71,18 @@ class CurrentFolder {
  private:
   wchar_t saved_[MAX_PATH] = {};
 };
+
+// The items a combo box's window shows.
+std::vector<std::wstring> ComboBoxItems(HWND combo) {
+  std::vector<std::wstring> items;
+  const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::wstring item(static_cast<std::size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0)), L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+    items.push_back(item);
+  }
+  return items;
+}
 
 struct Notifications : TObject {
   std::vector<AnsiString> seen;
@@ -145,8 +158,11 @@ TEST(LxLangForms, SelectingALanguageTranslatesTheFormByItsKeys) {
   // A nameless component is skipped, what it owns is not.
   EXPECT_EQ(nameless->caption, L"");
   EXPECT_EQ(nameless->inner->caption, L"Inner of the nameless");
-  // Wide lists through their 8-bit text, collection items by position.
-  EXPECT_EQ(form->lstItems->Lines()->Text(), L"one\r\ntwo\r\n");
+  // Wide lists by the key of their 8-bit view, yet whole, outside the
+  // system code page too; collection items by position.
+  EXPECT_EQ(form->lstItems->Lines()->Text(), L"one\r\n\x4E8C\r\n");
+  EXPECT_EQ(ComboBoxItems(form->cbbItems->Handle()),
+            (std::vector<std::wstring>{L"\x9009\x9879", L"caf\xE9", L"\x0416"}));
   auto* columns = form->lstItems->Columns();
   EXPECT_EQ(static_cast<TTestColumn*>(columns->Items(0))->caption, L"\x7B2C\x4E00\x5217");
   EXPECT_EQ(static_cast<TTestColumn*>(columns->Items(1))->caption, L"Second column");

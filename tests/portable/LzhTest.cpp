@@ -1,7 +1,10 @@
 // The package decoder: round trips through an encoder of the same code,
-// the whole last match, missing input and sizes the input cannot hold.
+// streams of a separately written encoder through several rebuilds of the
+// code tree, the whole last match, missing input and sizes the input
+// cannot hold.
 #include <gtest/gtest.h>
 
+#include "LzhSeparateEncoder.h"
 #include "LzhTestEncoder.h"
 #include "SkinReader.h"
 
@@ -46,6 +49,34 @@ std::string FibonacciSkewed() {
   return s;
 }
 
+// Words of letters of very different frequencies, and runs of 3 to 60
+// bytes repeated from the distances the separate encoder tries, so that
+// literals and match lengths alike reach the code tree.
+std::string SkewedWordsAndRepeats(std::size_t length) {
+  std::string s;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const int distances[] = {1, 2, 3, 4, 7, 12, 31, 64, 100, 255, 700, 1500, 4036};
+  while (s.size() < length) {
+    if (s.size() > 4036 && next(4) == 0) {
+      const std::size_t from = s.size() - static_cast<std::size_t>(distances[next(13)]);
+      const std::size_t n = 3 + next(58);
+      for (std::size_t k = 0; k < n; ++k) s += s[from + k];
+      continue;
+    }
+    for (unsigned letters = 1 + next(9); letters > 0; --letters) {
+      unsigned rank = 0;  // halving odds for each further letter
+      while (rank < 40 && next(2)) ++rank;
+      s += static_cast<char>('A' + rank + 10 * next(3));
+    }
+    s += ' ';
+  }
+  return s;
+}
+
 template <class F> WideString MessageOf(F&& f) {
   try {
     f();
@@ -82,6 +113,22 @@ TEST(Lzh, RoundTripsCraftedInputs) {
     EXPECT_EQ(Unpack(package), c.input) << c.name;
   }
   EXPECT_EQ(lzhtest::Pack("").size(), 4u) << "an empty input has no code bytes";
+}
+
+// The count limit forces a rebuild of the code tree every 16,000 symbols
+// or so (the first after about 32,500); only an encoder with a tree of its
+// own shows whether the decoder rebuilds it as the format does.
+TEST(Lzh, DecodesTheStreamOfASeparateEncoderThroughTreeRebuilds) {
+  const std::string text = SkewedWordsAndRepeats(256 * 1024);
+  const lzhseparate::Packed packed = lzhseparate::Pack(text);
+  EXPECT_GT(packed.symbols, 33000);
+  EXPECT_GE(packed.rebuilds, 3);
+  EXPECT_GT(packed.matches, 5000);
+  const std::string unpacked = Unpack(packed.package);
+  ASSERT_EQ(unpacked.size(), text.size());
+  std::size_t firstDifference = 0;
+  while (firstDifference < text.size() && unpacked[firstDifference] == text[firstDifference]) ++firstDifference;
+  EXPECT_EQ(firstDifference, text.size()) << "the decoded text departs there";
 }
 
 TEST(Lzh, WritesTheWholeLastMatchAndReadsMissingInputAsZeros) {

@@ -52,13 +52,16 @@ TEST(QuickIni, LinesSectionsAndKeys) {
 TEST(QuickIni, NumbersAreDecimalOrHexadecimal) {
   const TQuickIni ini = Load(
       "[N]\r\nDec=-12\r\nPlus=+7\r\nHex=0x1F\r\nHexUpper=0X10\r\nDollar=$FF\r\nBare0x=0x\r\n"
-      "Remark=8 ; remark\r\nWord=eight\r\nHuge=99999999999\r\nAllOnes=$FFFFFFFF\r\n");
+      "Remark=8 ; remark\r\nWord=eight\r\nHuge=99999999999\r\nAllOnes=$FFFFFFFF\r\n"
+      "AllOnes64=0xFFFFFFFFFFFFFFFF\r\nUnsigned64=18446744073709551615\r\nMin64=-9223372036854775808\r\n");
   const std::pair<const char*, std::int32_t> cases[] = {
       {"Dec", -12}, {"Plus", 7},    {"Hex", 31},    {"HexUpper", 16}, {"Dollar", 255},  {"Bare0x", -1},
       {"Remark", -1}, {"Word", -1}, {"Huge", -1},   {"AllOnes", -1},  {"Missing", -1},
   };
   for (const auto& [key, expected] : cases) EXPECT_EQ(ini.ReadNumber("N", key, -1), expected) << key;
   EXPECT_EQ(ini.ReadNumber("N", "AllOnes", 5), -1) << "$FFFFFFFF is the 32-bit pattern of -1";
+  // Numbers beyond 64 bits must not wrap around to -1 on the way.
+  for (const char* key : {"AllOnes64", "Unsigned64", "Min64"}) EXPECT_EQ(ini.ReadNumber("N", key, 5), 5) << key;
 }
 
 TEST(QuickIni, ColourTextsKeepTheFirstThreeNumbers) {

@@ -40,11 +40,22 @@ class TRadioProbeButton : public TButtonControl {
 };
 IMPLEMENT_CLASS(TRadioProbeButton)
 
-// A group of another library whose buttons share its disable tag.
+// A radio button of a library whose buttons paint glyph strips.
+class TRzRadioProbe : public TRadioProbeButton {
+  DECLARE_CLASS(TRzRadioProbe, TRadioProbeButton)
+};
+IMPLEMENT_CLASS(TRzRadioProbe)
+
+// Groups of another library whose buttons share their disable tag.
 class TProbeRadioGroup : public TCustomControl {
   DECLARE_CLASS(TProbeRadioGroup, TCustomControl)
 };
 IMPLEMENT_CLASS(TProbeRadioGroup)
+
+class TProbeCheckGroup : public TCustomControl {
+  DECLARE_CLASS(TProbeCheckGroup, TCustomControl)
+};
+IMPLEMENT_CLASS(TProbeCheckGroup)
 
 namespace {
 
@@ -308,6 +319,36 @@ TEST_F(SkinClassifyTest, DisableTagSkin3rdAndTheBitButtonGate) {
   EXPECT_EQ(SkinnerClassOf(radio), "TSkinRadioButton");
   // Without bit buttons in the set a bit button is not a plain button either.
   EXPECT_EQ(SkinnerClassOf(bitButton), "");
+}
+
+// Radio and check groups named by Skin3rd rows: their buttons are
+// skinned, and only the glyph-strip kind takes the skin's colour.
+TEST_F(SkinClassifyTest, GroupButtonsKeepTheirColourUnlessPaintedAsGlyphStrips) {
+  auto* radios = Place<TProbeRadioGroup>(form_.get(), 10, 10, 180, 80);
+  auto* radio = Place<TRadioProbeButton>(radios, 10, 10, 100, 20);
+  auto* glyphRadio = Place<TRzRadioProbe>(radios, 10, 40, 100, 20);
+  auto* checks = Place<TProbeCheckGroup>(form_.get(), 200, 10, 180, 80);
+  TCheckBox* check = Place<TCheckBox>(checks, 10, 10, 100, 20);
+  for (TControl* c : std::initializer_list<TControl*>{radio, glyphRadio, check}) c->SetColor(clWhite);
+  Skin()->Skin3rd()->Add("TProbeRadioGroup=Radiogroup");
+  Skin()->Skin3rd()->Add("TProbeCheckGroup=CheckGroup");
+  ShowForm();
+
+  struct TCase {
+    const TControl* control;
+    const char* skinner;
+    TColor colour;
+  };
+  const TColor face = Skin()->ColorButtonFace;
+  const TCase cases[] = {
+      {radios, "TSkinGroupBox", face},        {radio, "TSkinRadioButton", clWhite},
+      {glyphRadio, "TSkinObjImage", face},    {checks, "TSkinGroupBox", face},
+      {check, "TSkinCheckBox", clWhite},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(SkinnerClassOf(c.control), c.skinner) << c.control->ClassName();
+    EXPECT_EQ(c.control->Color(), c.colour) << c.control->ClassName();
+  }
 }
 
 TEST_F(SkinClassifyTest, OnSkinControlSuppliesTheSkinner) {

@@ -66,15 +66,17 @@ std::string Package(const std::vector<std::pair<std::string, std::string>>& memb
 }
 
 // Closes the message boxes of the main thread while alive and keeps
-// what the first one said.
+// what the first one said, and whether a watched window was enabled
+// while it was open.
 class MessageBoxCloser {
  public:
-  MessageBoxCloser() : thread_([this] { Run(); }) {}
+  explicit MessageBoxCloser(HWND watched = nullptr) : watched_(watched), thread_([this] { Run(); }) {}
   ~MessageBoxCloser() {
     stop_ = true;
     thread_.join();
   }
   std::wstring text, caption;
+  bool watchedEnabled = true;
 
  private:
   void Run() {
@@ -91,6 +93,7 @@ class MessageBoxCloser {
             if (closer->text.empty()) closer->text = buf;
             GetWindowTextW(w, buf, 256);
             if (closer->caption.empty()) closer->caption = buf;
+            if (closer->watched_) closer->watchedEnabled = IsWindowEnabled(closer->watched_) != FALSE;
             PostMessageW(w, WM_COMMAND, IDOK, 0);
             return TRUE;
           },
@@ -98,6 +101,7 @@ class MessageBoxCloser {
       Sleep(20);
     }
   }
+  HWND watched_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -364,6 +368,32 @@ TEST(SkinData, SunkEdgeAndComboButtonAreComposedIntoStrips) {
   EXPECT_EQ(arrow.Bitmap->Canvas()->Pixels(17 + 8, 8), strip->Pixels(100 - 19 + 8, 2 + 8));
 }
 
+// The arrow is derived from the combo button of each load: a skin
+// without one leaves no arrow from the skin loaded before.
+TEST(SkinData, TheComboArrowComesFromTheSkinLoadedLast) {
+  TOwn<TSkinData> skin = Make<TSkinData>(nullptr);
+  auto load = [&](const std::string& package) {
+    const std::string value = Int32(static_cast<std::int32_t>(package.size())) + package;
+    TOwn<TMemoryStream> stream = Make<TMemoryStream>();
+    stream->SetBytes(value.data(), value.size());
+    skin->ReadSkinStream(*stream);
+  };
+  const std::string withCombo =
+      Package({{"skin.ini", "[ComboButton]\r\nImage=combo.bmp\r\n"}, {"combo.bmp", Bmp(68, 17, clBlue)}});
+  const std::pair<const char*, std::string> without[] = {
+      {"no combo button", Package({{"skin.ini", "[Buttons]\r\n"}})},
+      {"a sunk edge only",
+       Package({{"skin.ini", "[SunkEdge]\r\nImage=sunk.bmp\r\n"}, {"sunk.bmp", Bmp(40, 10, clLime)}})},
+  };
+  for (const auto& [name, package] : without) {
+    load(withCombo);
+    ASSERT_FALSE(skin->SkinComboArrow->Bitmap->Empty());
+    load(package);
+    EXPECT_FALSE(skin->NoSkin()) << name;
+    EXPECT_TRUE(skin->SkinComboArrow->Bitmap->Empty()) << name;
+  }
+}
+
 TEST(SkinData, LoadingRules) {
   // No package: Active is dropped after loading.
   TOwn<TComponent> empty = ReadForm("");
@@ -375,15 +405,25 @@ TEST(SkinData, LoadingRules) {
   TOwn<TComponent> noMenu = ReadForm("", "    SkinControls = [xcPopupMenu, xcMenuItem, xcSystemMenu, xcEdit]\n");
   EXPECT_EQ(SkinOf(noMenu)->SkinControls, (TSkinControlTypes{xcPopupMenu, xcMenuItem, xcEdit}));
 
-  // Another version: the user is told, and nothing is skinned.
+  // Another version: the user is told in the class library's message
+  // box, which keeps every window of the program disabled while it is
+  // open, and nothing is skinned.
+  TOwn<TForm> open(NewForm<TForm>(nullptr)), active(NewForm<TForm>(nullptr));
+  open->SetBounds(50, 50, 200, 100);
+  open->Show();
+  active->SetBounds(300, 50, 200, 100);
+  active->Show();
+  SetForegroundWindow(active->Handle());
   {
-    MessageBoxCloser closer;
+    MessageBoxCloser closer(open->Handle());
     TOwn<TComponent> other = ReadForm(Package({{"skin.ini", "[Buttons]\r\n"}}, 20001));
     EXPECT_TRUE(SkinOf(other)->NoSkin());
     EXPECT_FALSE(SkinOf(other)->Active());
     EXPECT_EQ(closer.text, L"此文件版本不同\r请升级新版本 !");
     EXPECT_EQ(closer.caption, AnsiStringToWide(Application->Title()));
+    EXPECT_FALSE(closer.watchedEnabled);
   }
+  EXPECT_TRUE(IsWindowEnabled(open->Handle()));
 
   // A damaged size field: the user is told the decoder's message, and the
   // form still loads, unskinned.

@@ -1,15 +1,18 @@
 // The skin engine's start-up pieces, once for all tests of this
-// executable, after the class library as in the program.
+// executable, after the class library and the Unicode library as in the
+// program (whose windows are all Unicode forms).
 #include <gtest/gtest.h>
 
 #include "SkinData.h"
 #include "SkinDraw.h"
 #include "SkinManager.h"
+#include "UcStartup.h"
 
 namespace {
 class SkinEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+    StartUnicodeLibrary();
     InitializeSkinDraw();
     InitializeSkinData();
     InitializeSkinManager();
@@ -17,6 +20,7 @@ class SkinEnvironment : public testing::Environment {
   void TearDown() override {
     FinalizeSkinManager();
     FinalizeSkinDraw();
+    StopUnicodeLibrary();
   }
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new SkinEnvironment);

@@ -3,6 +3,7 @@
 // buttons' states and actions by the mouse, and a skin change.
 #include <gtest/gtest.h>
 
+#include "ImportSwap.h"
 #include "SkinDraw.h"
 #include "SkinManager.h"
 #include "SkinWindowSupport.h"
@@ -164,6 +165,42 @@ TEST_F(SkinFrameTest, ANewCaptionIsPaintedAtOnce) {
   EXPECT_GT(s->CaptionTextRect().right, before + 40);
   EXPECT_NE(WindowPixels(form->Handle()).At(before + 40, 13), face);  // the text plate reaches there now
   EXPECT_EQ(GetWindowTextLengthA(form->Handle()), 36);
+}
+
+namespace {
+
+// Window handles given to SetWindowPos that name no window.
+int positionedNonWindows = 0;
+TImportSwap* positionSwap = nullptr;
+BOOL __stdcall CountingSetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  if (!IsWindow(window)) ++positionedNonWindows;
+  return positionSwap->Original<decltype(&SetWindowPos)>()(window, after, x, y, cx, cy, flags);
+}
+
+}  // namespace
+
+// A new caption of an 8-bit window lets pending messages run; when the
+// skin is switched off there (its manager's timer is due), the skinner is
+// freed and the caption change ends without using it: nothing is done to
+// a window handle read from its freed memory (which this test program
+// fills).
+TEST_F(SkinFrameTest, ACaptionChangeThatUnskinsTheWindowEndsWithoutItsSkinner) {
+  TImportSwap swap("user32.dll", "SetWindowPos", reinterpret_cast<const void*>(&CountingSetWindowPos));
+  positionSwap = &swap;
+  ASSERT_TRUE(swap.Installed());
+  TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 120, "Short");
+  const HWND w = form->Handle();
+  ASSERT_FALSE(IsWindowUnicode(w));
+  ASSERT_NE(ShowSkinned(form.get()), nullptr);
+  Skin()->SetActive(false);
+  Sleep(400);  // the manager's timer falls due, unserved
+  positionedNonWindows = 0;
+  form->SetCaption("Unskinned on the way");
+  EXPECT_EQ(SkinManager->FindSkinForm(w), nullptr);
+  EXPECT_EQ(positionedNonWindows, 0);
+  EXPECT_EQ(GetWindowTextLengthA(w), 20);
+  Skin()->SetActive(true);
+  EXPECT_NE(WaitSkinned(w), nullptr);
 }
 
 TEST_F(SkinFrameTest, HitTestsOfCaptionBordersAndClient) {

@@ -3,6 +3,9 @@
 // keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ImportSwap.h"
 #include "SkinManager.h"
 #include "SkinMenu.h"
 #include "SkinPopMenu.h"
@@ -260,6 +263,25 @@ TEST_F(SkinMenuTest, AManagerServingAnotherModuleLeavesTheSystemMenuToIt) {
   EXPECT_NE(s->SystemPopup(), nullptr);
 }
 
+TEST_F(SkinMenuTest, AWindowWithoutSystemMenuGetsNoSystemPopup) {
+  TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 160);
+  form->SetBorderIcons({});
+  TSkinForm* s = ShowSkinned(form.get());
+  ASSERT_NE(s, nullptr);
+  const HWND w = form->Handle();
+  bool opened = false;
+  {
+    TMenuWatch watch([&](HWND popup) {
+      opened |= popup != nullptr;
+      return true;
+    });
+    SendMessageA(w, WM_NCRBUTTONDOWN, HTCAPTION, ScreenPointAt(w, 150, 13));
+    PumpMessages(100);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(s->SystemPopup(), nullptr);
+}
+
 TEST_F(SkinMenuTest, MenuBarIsPaintedAndTracked) {
   TClicks clicks;
   TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 320, 180);
@@ -361,4 +383,96 @@ TEST_F(SkinMenuTest, MenuBarIsPaintedAndTracked) {
   EXPECT_TRUE(PumpUntil([&] { return GetMenu(w) != nullptr; }, 2000));
   Skin()->SetActive(true);
   EXPECT_NE(WaitSkinned(w), nullptr);
+}
+
+// The skin is switched off (its manager's timer runs inside the menu
+// loop) while the menu bar's popup or the skin's system menu is open:
+// the menu ends with the skinner, and nothing uses the freed skinner
+// while the loop winds down or after it returned (freed memory is
+// filled in this test program, so such a use fails).
+TEST_F(SkinMenuTest, UnskinningAWindowWhoseMenuIsOpenEndsTheMenu) {
+  TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 320, 180);
+  TMainMenu* mainMenu = New<TMainMenu>(form.get());
+  TMenuItem* file = AddItem(mainMenu->Items(), "&File");
+  AddItem(file, "&Open");
+  AddItem(mainMenu->Items(), "&Edit");
+  form->SetMenu(mainMenu);
+  const HWND w = form->Handle();
+  for (bool systemMenu : {false, true}) {
+    TSkinForm* s = ShowSkinned(form.get());
+    ASSERT_NE(s, nullptr);
+    const TRect fileRect = s->MenuBar()->Button(0)->Bounds;
+    bool unskinnedInLoop = false, endedByTest = false;
+    int ticks = 0;
+    {
+      TMenuWatch watch([&](HWND popup) {
+        if (!popup) return false;
+        if (++ticks == 2) Skin()->SetActive(false);
+        if (!unskinnedInLoop && !SkinManager->FindSkinForm(w)) {
+          unskinnedInLoop = true;
+          PostMessageA(popup, WM_KEYDOWN, VK_RIGHT, 0);  // the bar's next button
+          ticks = 0;
+        }
+        // Ended here only when the unskinning did not end it.
+        return endedByTest = unskinnedInLoop && ticks > 10;
+      });
+      if (systemMenu) SendMessageA(w, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      else SendMessageA(w, WM_NCLBUTTONDOWN, HTMENU, ScreenPointAt(w, fileRect.left + 5, fileRect.top + 5));
+      EXPECT_LE(watch.Ticks(), 60) << "system menu: " << systemMenu;
+    }
+    EXPECT_FALSE(endedByTest) << "system menu: " << systemMenu;
+    EXPECT_EQ(SkinManager->FindSkinForm(w), nullptr);
+    EXPECT_NE(GetMenu(w), nullptr);  // the window has its own menu bar back
+    EXPECT_EQ(OpenMenuWindow(), nullptr);
+    Skin()->SetActive(true);
+    ASSERT_NE(WaitSkinned(w), nullptr);
+  }
+}
+
+namespace {
+
+// A right-to-left system, which Wine never is.
+int __stdcall MidEastMetrics(int index);
+TImportSwap* midEast = nullptr;
+int __stdcall MidEastMetrics(int index) {
+  return index == SM_MIDEASTENABLED ? 1 : midEast->Original<int(__stdcall*)(int)>()(index);
+}
+
+}  // namespace
+
+// An item's shortcut is drawn beside its caption, at the item's right
+// end left to right and from its left end in a right-to-left menu.
+TEST_F(SkinMenuTest, ShortcutsAreDrawnBesideTheCaptionBothWays) {
+  TImportSwap swap("user32.dll", "GetSystemMetrics", reinterpret_cast<const void*>(&MidEastMetrics));
+  midEast = &swap;
+  ASSERT_TRUE(swap.Installed());
+  TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 300, 200);
+  TPopupMenu* menu = New<TPopupMenu>(form.get());
+  TMenuItem* item = AddItem(menu->Items(), "Open");
+  TSkinForm* s = ShowSkinned(form.get());
+  ASSERT_NE(s, nullptr);
+  const TRect rect = Rect(0, 0, 240, 22);
+  auto draw = [&](TShortCut shortCut) {
+    item->SetShortCut(shortCut);
+    return DrawnMenuItem(s, item, rect);
+  };
+  for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+    menu->SetBiDiMode(mode);
+    ASSERT_EQ(menu->IsRightToLeft(), mode == bdRightToLeft);
+    const char* direction = mode == bdRightToLeft ? "right to left" : "left to right";
+    const Image plain = draw(0);
+    const TColumns shortCut = ChangedColumns(plain, draw(ShortCut('O', {ssCtrl})), rect);
+    ASSERT_GT(shortCut.Width(), 0) << "no shortcut drawn " << direction;
+    item->SetCaption("");
+    const TColumns caption = ChangedColumns(draw(0), plain, rect);
+    item->SetCaption("Open");
+    if (mode == bdRightToLeft) {
+      EXPECT_GE(shortCut.first, rect.left + 10) << direction;
+      EXPECT_LT(shortCut.last, caption.first) << direction;
+    } else {
+      EXPECT_GT(shortCut.first, caption.last) << direction;
+      EXPECT_LE(shortCut.last, rect.right - 11) << direction;
+    }
+  }
+  midEast = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ComCtrls.h"
+#include "SkinControlSupport.h"
 #include "SkinManager.h"
 #include "SkinScrollBars.h"
 #include "SkinWindowSupport.h"
@@ -53,12 +54,6 @@ class SkinScrollBarsTest : public testing::Test {
   TOwn<TForm> form_;
   TSkinForm* windowSkinner_ = nullptr;
 };
-
-std::uint32_t RgbOf(TColor color) {
-  const COLORREF c = ColorToRGB(color);
-  return static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 |
-         GetBValue(c);
-}
 
 std::uint32_t StripPixel(const TDataSkinObject* element, int frame, int count, int x, int y) {
   return FramePixel(element->Bitmap.get(), frame, count, false, x, y);
@@ -248,9 +243,9 @@ TEST_F(SkinScrollBarsTest, MemoBarsLieOverTheRealBarsAndArePaintedFromTheSkin) {
 
   // The flat border and the corner square between the bars.
   const Image memoShot = WindowPixels(memo->Handle());
-  EXPECT_EQ(memoShot.At(0, 60), RgbOf(Skin()->ColorButtonShadow));
-  EXPECT_EQ(memoShot.At(1, 60), RgbOf(Skin()->ColorButtonFace));
-  EXPECT_EQ(memoShot.At(memoShot.width - 6, memoShot.height - 6), RgbOf(Skin()->ColorButtonFace));
+  EXPECT_EQ(memoShot.At(0, 60), Rgb(Skin()->ColorButtonShadow));
+  EXPECT_EQ(memoShot.At(1, 60), Rgb(Skin()->ColorButtonFace));
+  EXPECT_EQ(memoShot.At(memoShot.width - 6, memoShot.height - 6), Rgb(Skin()->ColorButtonFace));
 }
 
 TEST_F(SkinScrollBarsTest, HiddenControlHidesItsBarsAndShowingPlacesThemAgain) {
@@ -594,8 +589,8 @@ TEST_F(SkinScrollBarsTest, BorderIsPaintedOnRequestAndBarsFollowTheEnabledState)
   target->Canvas()->FillRect(Rect(0, 0, 220, 140));
   const auto dc = reinterpret_cast<WPARAM>(target->Canvas()->Handle());
   EXPECT_EQ(SendMessageA(memo->Handle(), SKM_PAINTINTO, dc, SKIN_MARKER), SKIN_MARKER);
-  EXPECT_EQ(PixelOf(target.get(), 0, 60), RgbOf(Skin()->ColorButtonShadow));
-  EXPECT_EQ(PixelOf(target.get(), 1, 60), RgbOf(Skin()->ColorButtonFace));
+  EXPECT_EQ(PixelOf(target.get(), 0, 60), Rgb(Skin()->ColorButtonShadow));
+  EXPECT_EQ(PixelOf(target.get(), 1, 60), Rgb(Skin()->ColorButtonFace));
   EXPECT_EQ(PixelOf(target.get(), 2, 60), 0xFFFFFFu);
 
   memo->SetEnabled(false);

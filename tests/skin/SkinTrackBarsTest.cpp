@@ -208,6 +208,36 @@ TEST_F(SkinTrackBarsTest, TrackBarWithoutSkinImagesDrawsAPlainThumbAndItsOwnChan
   EXPECT_TRUE(drawn);
 }
 
+// 0xBC4E is both the library's reflected notification and the engine's
+// notice that a window is skinned, whose lParam is a marker, not an
+// address; a notification of another window is not the bar's to draw.
+TEST_F(SkinTrackBarsTest, OnlyTheBarsOwnCustomDrawIsTakenForIt) {
+  TCommonControlProbe* bar = AddControl(TRACKBAR_CLASSA, TBS_NOTICKS, 20, 20, 240, 40);
+  Attach<TSkinTrackBar>(bar);
+  const HWND window = bar->Handle();
+  EXPECT_EQ(SendMessageA(window, SKM_SKINNED, 0, SKIN_MARKER), 0);
+
+  NMCUSTOMDRAW draw{};
+  draw.hdr.code = static_cast<UINT>(NM_CUSTOMDRAW);
+  draw.dwDrawStage = CDDS_PREPAINT;
+  struct TCase {
+    UINT message;
+    HWND from;
+    LRESULT result;
+  };
+  const TCase cases[] = {
+      {CN_NOTIFY, window, CDRF_NOTIFYITEMDRAW},
+      {WM_NOTIFY, window, CDRF_NOTIFYITEMDRAW},
+      {CN_NOTIFY, form_->Handle(), CDRF_DODEFAULT},
+      {WM_NOTIFY, form_->Handle(), CDRF_DODEFAULT},
+  };
+  for (const TCase& c : cases) {
+    draw.hdr.hwndFrom = c.from;
+    EXPECT_EQ(SendMessageA(window, c.message, 0, reinterpret_cast<LPARAM>(&draw)), c.result)
+        << std::hex << c.message << (c.from == window ? " from the bar" : " from another window");
+  }
+}
+
 TEST_F(SkinTrackBarsTest, UpDownButtonsFollowTheMouseAndTheState) {
   TCommonControlProbe* upDown = AddControl(UPDOWN_CLASSA, 0, 40, 40, 20, 40);
   TSkinUpDown* skinner = Attach<TSkinUpDown>(upDown);

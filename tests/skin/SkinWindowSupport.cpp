@@ -1,25 +1,19 @@
 #include "SkinWindowSupport.h"
 
+#include <algorithm>
+
 #include "ClassesWin.h"
 #include "FormText.h"
 #include "MenuKeys.h"
 #include "SkinManager.h"
 #include "TestEnvironment.h"
+#include "UserInput.h"
 
 namespace {
 
 std::string Int32(std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 TMenuWatch* activeWatch = nullptr;
-
-void SendMouse(DWORD flags, int x, int y) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  input.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
-  SendInput(1, &input, sizeof input);
-}
 
 }  // namespace
 
@@ -83,6 +77,31 @@ std::uint32_t FramePixel(TBitmap* strip, int frame, int count, bool stacked, int
 }
 
 Image WindowPixels(HWND window) { return CaptureWindowDC(window); }
+
+Image DrawnMenuItem(TSkinForm* skinner, TMenuItem* item, const TRect& rect) {
+  Image image;
+  image.width = rect.right - rect.left;
+  image.height = rect.bottom - rect.top;
+  TOwn<TBitmap> face = Make<TBitmap>();
+  face->SetPixelFormat(pf24bit);
+  face->SetSize(image.width, image.height);
+  skinner->DrawMenuItem(item, face->Canvas(), Rect(0, 0, image.width, image.height), false);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) image.pixels.push_back(PixelOf(face.get(), x, y));
+  return image;
+}
+
+TColumns ChangedColumns(const Image& before, const Image& after, const RECT& area,
+                        std::optional<std::uint32_t> colour) {
+  int first = area.right, last = -1;
+  for (int y = std::max(0L, area.top); y < std::min<LONG>(after.height, area.bottom); ++y)
+    for (int x = std::max(0L, area.left); x < std::min<LONG>(after.width, area.right); ++x) {
+      const bool changed = colour ? after.At(x, y) == *colour && before.At(x, y) != *colour
+                                  : after.At(x, y) != before.At(x, y);
+      if (changed) first = std::min(first, x), last = std::max(last, x);
+    }
+  return last < 0 ? TColumns{0, -1} : TColumns{first, last};
+}
 
 LPARAM ScreenPointAt(HWND window, int x, int y) {
   RECT r{};

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Forms.h"
@@ -51,6 +52,21 @@ std::uint32_t PixelOf(TBitmap* bitmap, int x, int y);
 std::uint32_t FramePixel(TBitmap* strip, int frame, int count, bool stacked, int x, int y);
 // The window's own pixels (frame included) through its window DC.
 Image WindowPixels(HWND window);
+
+// The item as the window skinner's item painter draws it, not selected,
+// in a picture of the rectangle's size.
+Image DrawnMenuItem(TSkinForm* skinner, TMenuItem* item, const TRect& rect);
+
+// The columns of the area in which the second picture differs from the
+// first, counting only pixels that take the colour when one is given;
+// Width is 0 when there are none.
+struct TColumns {
+  int first;
+  int last;
+  int Width() const { return last - first + 1; }
+};
+TColumns ChangedColumns(const Image& before, const Image& after, const RECT& area,
+                        std::optional<std::uint32_t> colour = std::nullopt);
 
 // The point's answer to WM_NCHITTEST, the point given in window coordinates.
 LRESULT HitTestAt(HWND window, int x, int y);

@@ -12,8 +12,8 @@ std::wstring ClassOf(HWND w) {
 }
 
 std::wstring TitleOf(HWND w) {
-  wchar_t text[256] = L"";
-  GetWindowTextW(w, text, 256);
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(w, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -70,6 +70,8 @@ TEST_F(ChatClientWindows, ConversationsHaveTheClientsClassesTitlesAndParents) {
     EXPECT_TRUE(IsWindowVisible(w));
     EXPECT_EQ(GetAncestor(w, GA_PARENT), c.Docked ? mainWindow : GetDesktopWindow()) << c.Class;
     EXPECT_EQ((GetWindowLongW(w, GWL_STYLE) & WS_CHILD) != 0, c.Docked) << c.Class;
+    // Another program's window, not one of the program that runs the client.
+    EXPECT_NE(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(w, GWLP_HINSTANCE)), GetModuleHandleW(nullptr)) << c.Class;
   }
 
   client.SetMainWindow(false);
@@ -114,6 +116,45 @@ TEST_F(ChatClientWindows, ConversationsLackTheControlsLeftOut) {
   EXPECT_FALSE(IsWindowVisible(w));
 }
 
+TEST_F(ChatClientWindows, AWindowShowsItsChatAndLetsThePartnerAnswer) {
+  const ChatUser me{L"me", L"Me Here", L""}, bob{L"bob", L"Bob Smith", L""};
+  client.SetChats({{L"#bob", L"Bob Smith | plans", L"bob", {me, bob}}});
+  ConversationSetup setup{ConversationKind::Conversation, L"Bob Smith"};
+  setup.Chat = L"#bob";
+  const HWND w = client.OpenConversation(setup);
+  const HWND content = ChatControl(w, L"TChatContentControl");
+  const HWND pane = GetDlgItem(content, kChatPaneId), received = GetDlgItem(w, kChatReceivedId);
+  const HWND box = GetDlgItem(w, kChatReplyBoxId), button = GetDlgItem(w, kChatReplyButtonId);
+  ASSERT_TRUE(pane && received && box && button);
+  // The partner's band lies above the message area, out of a monitor's way.
+  for (const HWND c : {received, box, button}) EXPECT_LE(WindowRect(c).bottom, WindowRect(content).top);
+  EXPECT_EQ(TitleOf(received), L"Bob Smith has received nothing yet.");
+
+  // What is sent into the chat, or to the partner, shows in the pane.
+  ChatChannel velquin;
+  std::vector<ChatFields> events;
+  velquin.OnEvent = [&](const ChatFields& e) { events.push_back(e); };
+  velquin.Request({L"chatsend", L"#bob", L"你好\t\r{ [en] 你好 }"});
+  velquin.Request({L"send", L"bob", L"second"});
+  EXPECT_NE(TitleOf(pane).find(L"  Me:\r\n你好\t\r\n{ [en] 你好 }\r\n"), std::wstring::npos) << testing::PrintToString(TitleOf(pane));
+  EXPECT_NE(TitleOf(pane).find(L"  Me:\r\nsecond\r\n"), std::wstring::npos);
+  EXPECT_EQ(TitleOf(received), L"Bob Smith received: second");
+
+  // The partner answers with the button and with Enter; blanks go nowhere.
+  SetWindowTextW(box, L"Hi there");
+  SendMessageW(button, BM_CLICK, 0, 0);
+  SetWindowTextW(box, L" \t ");
+  SendMessageW(button, BM_CLICK, 0, 0);
+  SetWindowTextW(box, L"Bye");
+  PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(PumpUntil([&] { return events.size() == 2; }, 5000));
+  EXPECT_EQ(events, (std::vector<ChatFields>{{L"message", L"#bob", L"Hi there", L"2"}, {L"message", L"#bob", L"Bye", L"2"}}));
+  EXPECT_EQ(TitleOf(box), L"");
+  EXPECT_NE(TitleOf(pane).find(L"  Bob Smith:\r\nHi there\r\n"), std::wstring::npos);
+  EXPECT_NE(TitleOf(pane).find(L"  Bob Smith:\r\nBye\r\n"), std::wstring::npos);
+  EXPECT_EQ(TitleOf(received), L"Bob Smith received: second");
+}
+
 TEST_F(ChatClientWindows, RenameHideDockAndClose) {
   HWND w = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
   client.RenameConversation(w, L"Alice, Bob");
@@ -155,6 +196,9 @@ TEST_F(ChatClientWindows, RefusesWhatTheClientCannotDo) {
   HWND older = client.OpenConversation({ConversationKind::MultiChat, L"Bob (away)"});
   EXPECT_EQ(RefusedText([&] { client.DockConversation(older, true); }), L"Only conversation windows dock");
   EXPECT_EQ(RefusedText([&] { client.CloseConversation(mainWindow); }), L"No such conversation window");
+  ConversationSetup unknown{ConversationKind::Conversation, L"Nobody"};
+  unknown.Chat = L"#nobody";
+  EXPECT_EQ(RefusedText([&] { client.OpenConversation(unknown); }), L"No such chat: #nobody");
   client.SetMainWindow(false);
   EXPECT_EQ(RefusedText([&] { client.OpenConversation({ConversationKind::Docked, L"Alice"}); }),
             L"The client has no main window");

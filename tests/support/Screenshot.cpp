@@ -90,6 +90,13 @@ Image CaptureWindowDC(HWND wnd) {
   return img;
 }
 
+Image CaptureClient(HWND wnd, const RECT& area) {
+  HDC dc = GetDC(wnd);
+  Image img = CaptureDC(dc, area.left, area.top, area.right - area.left, area.bottom - area.top);
+  ReleaseDC(wnd, dc);
+  return img;
+}
+
 Image CaptureScreen() {
   RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   return CaptureRect(r);

@@ -20,6 +20,9 @@ Image CaptureWindow(HWND wnd);
 // What the window's own device context holds (frame included), whatever
 // covers it on the screen.
 Image CaptureWindowDC(HWND wnd);
+// What the window's client device context holds in an area of its
+// client coordinates.
+Image CaptureClient(HWND wnd, const RECT& area);
 Image CaptureScreen();
 
 // PNG with stored (uncompressed) deflate blocks.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "ClassesWin.h"
 #include "MenuKeys.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
@@ -374,6 +376,49 @@ TEST_F(UcExtCtrls, ARightClickPopsUpTheMenuAtTheCursor) {
   events.log.clear();
   tray->Send(WM_RBUTTONUP);
   EXPECT_EQ(events.log, std::vector<std::string>{"up right+R"});
+}
+
+// Frees a component when its posted message is processed.
+struct TPostedFree : TObject {
+  TComponent* victim = nullptr;
+  HWND window = AllocateHWnd(MakeEvent<&TPostedFree::WndProc>(this));
+  ~TPostedFree() { DeallocateHWnd(window); }
+  void Post(TComponent* c) {
+    victim = c;
+    PostMessageW(window, WM_APP, 0, 0);
+  }
+  void WndProc(TMessage& m) {
+    if (m.Msg == WM_APP && victim) Free(std::exchange(victim, nullptr));
+  }
+};
+
+// Before its menu pops up the icon lets the application process its
+// messages, which may free the menu or the icon itself.
+TEST_F(UcExtCtrls, ARightClickPopsUpNothingWhenItsMenuOrItselfIsFreedMeanwhile) {
+  struct TEscapedPopup : TObject {
+    int popups = 0;
+    void Popup(TObject*) {
+      ++popups;
+      PostMessageW(Application->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);  // ends the menu
+    }
+  };
+  for (bool iconFreed : {false, true}) {
+    TTestTrayIcon* tray = Tray();
+    auto* menu = New<TUcPopupMenu>(form.get());
+    menu->Items()->Add(New<TUcMenuItem>(menu));
+    TEscapedPopup recorder;
+    menu->OnPopup = MakeEvent<&TEscapedPopup::Popup>(&recorder);
+    tray->SetPopupMenu(menu);
+    TPostedFree freer;
+    freer.Post(iconFreed ? static_cast<TComponent*>(tray) : menu);
+    events.log.clear();
+    tray->Send(WM_RBUTTONUP);
+    EXPECT_EQ(freer.victim, nullptr) << iconFreed;
+    EXPECT_EQ(events.log, std::vector<std::string>{"up right+R"}) << iconFreed;
+    EXPECT_EQ(recorder.popups, 0) << "icon freed: " << iconFreed;
+    if (iconFreed) Free(menu);
+    else Free(tray);
+  }
 }
 
 TEST_F(UcExtCtrls, TheShellsRefusalsRaiseExceptWhileLoading) {

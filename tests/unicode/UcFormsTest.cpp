@@ -1,6 +1,7 @@
 // Unicode forms, the Unicode application object and the message hook.
 #include <gtest/gtest.h>
 
+#include "ImportSwap.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "UcForms.h"
@@ -89,24 +90,46 @@ TEST(UcForms, AWideCharacterThroughTheEightBitLoopArrivesOnceAndWhole) {
   EXPECT_STREQ(text, L"\x4E2D" L"b");
 }
 
+// The title is set with DefWindowProcW straight, past every window
+// procedure and hook: the texts set on the application window are
+// counted in front of that function.
+class TDefWindowProcSpy {
+ public:
+  TDefWindowProcSpy() {
+    original_ = swap_.Original<WNDPROC>();
+    sets_ = 0;
+  }
+  bool Installed() const { return swap_.Installed(); }
+  int Sets() const { return sets_; }
+
+ private:
+  static LRESULT __stdcall Counting(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_SETTEXT && window == Application->Handle()) ++sets_;
+    return original_(window, message, w, l);
+  }
+  static inline int sets_ = 0;
+  static inline WNDPROC original_ = nullptr;
+  TImportSwap swap_{"user32.dll", "DefWindowProcW", reinterpret_cast<const void*>(&Counting)};
+};
+
 TEST(UcForms, ApplicationTitleIsWideAndSettingItAgainDoesNothing) {
+  UnicodeApplication->SetTitle(L"Mirquel");
+  TDefWindowProcSpy spy;
+  ASSERT_TRUE(spy.Installed());
   UnicodeApplication->SetTitle(L"Mirquel \x4E2D");
+  EXPECT_EQ(spy.Sets(), 1);
   // The 8-bit application window keeps the wide text of its default procedure.
   wchar_t text[32];
   DefWindowProcW(Application->Handle(), WM_GETTEXT, 32, reinterpret_cast<LPARAM>(text));
   EXPECT_STREQ(text, L"Mirquel \x4E2D");
   EXPECT_EQ(Application->Title(), "Mirquel ?");
-  struct SetTextSpy : TObject {
-    int sets = 0;
-    void Hook(TMessage& m, bool&) {
-      if (m.Msg == WM_SETTEXT) ++sets;
-    }
-  } spy;
-  Application->HookMainWindow(MakeEvent<&SetTextSpy::Hook>(&spy));
   UnicodeApplication->SetTitle(L"Mirquel \x4E2D");
-  Application->UnhookMainWindow(MakeEvent<&SetTextSpy::Hook>(&spy));
-  EXPECT_EQ(spy.sets, 0);
+  EXPECT_EQ(spy.Sets(), 1);
   EXPECT_EQ(UnicodeApplication->Title(), L"Mirquel \x4E2D");
+  // Another text of the same 8-bit form is set.
+  UnicodeApplication->SetTitle(L"Mirquel \x6587");
+  EXPECT_EQ(spy.Sets(), 2);
+  EXPECT_EQ(UnicodeApplication->Title(), L"Mirquel \x6587");
 }
 
 TEST(UcForms, AHintActionCarriesTheWideApplicationHint) {

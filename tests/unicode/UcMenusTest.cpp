@@ -337,6 +337,14 @@ TEST(UcMenus, AWideActionCarriesItsCaptionToLinkedItems) {
   EXPECT_EQ(MenuTextW(menu->Handle(), 0), L"\x4FDD\x5B58\x6587\x4EF6");
   action->SetWideHint(L"\x4FDD\x5B58\x8FD9\x4E2A\x6587\x4EF6");
   EXPECT_EQ(linked->Hint(), L"\x4FDD\x5B58\x8FD9\x4E2A\x6587\x4EF6");
+
+  // Another text of the same 8-bit form on code page 1252 ("????").
+  action->SetWideCaption(L"\x53E6\x5B58\x6587\x4EF6");
+  action->SetWideHint(L"\x53E6\x5B58\x8FD9\x4E2A\x6587\x4EF6");
+  EXPECT_EQ(linked->Caption(), L"\x53E6\x5B58\x6587\x4EF6");
+  EXPECT_EQ(MenuTextW(menu->Handle(), 0), L"\x53E6\x5B58\x6587\x4EF6");
+  EXPECT_EQ(linked->Hint(), L"\x53E6\x5B58\x8FD9\x4E2A\x6587\x4EF6");
+  EXPECT_EQ(renamed->Caption(), L"\x522B\x7684");
 }
 
 TEST(UcMenus, AFormsMainMenuGivesWideHintsAndShowsNoShortcutOnItsBar) {

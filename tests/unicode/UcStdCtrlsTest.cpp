@@ -519,6 +519,35 @@ TEST_F(UcStdCtrls, TheShortcutOfTheActionFollowsTheWideHintWithTheKeyboardsKeyNa
   Application->CancelHint();
 }
 
+// 中文 and 英文 share their 8-bit form ("??"): the change reaches the
+// linked controls all the same, and a control whose text was changed by
+// hand keeps it.
+TEST_F(UcStdCtrls, AWideActionsTextOfTheSame8BitFormStillReachesItsControls) {
+  TUcAction* action = New<TUcAction>(form.get());
+  action->SetWideCaption(kChinese);
+  action->SetWideHint(kChinese);
+  auto* box = Add<TUcCheckBox>({10, 10, 200, 30});
+  auto* label = Add<TUcLabel>({10, 40, 200, 60});
+  auto* own = Add<TUcLabel>({10, 70, 200, 90});
+  for (TControl* c : std::initializer_list<TControl*>{box, label, own}) c->SetAction(action);
+  own->SetCaption(L"\x65E5\x672C");  // 日本, also "??"
+  own->SetHint(L"\x65E5\x672C");
+
+  action->SetWideCaption(kEnglish);
+  action->SetWideHint(kEnglish);
+  EXPECT_EQ(action->WideCaption(), kEnglish);
+  EXPECT_EQ(WindowText(box->Handle()), kEnglish);
+  EXPECT_EQ(label->Caption(), kEnglish);
+  EXPECT_EQ(box->Hint(), kEnglish);
+  EXPECT_EQ(label->Hint(), kEnglish);
+  EXPECT_EQ(own->Caption(), L"\x65E5\x672C");
+  EXPECT_EQ(own->Hint(), L"\x65E5\x672C");
+  // Still linked for the next change.
+  action->SetWideCaption(kLanguages);
+  EXPECT_EQ(label->Caption(), kLanguages);
+  EXPECT_EQ(WindowText(box->Handle()), kLanguages);
+}
+
 TEST_F(UcStdCtrls, AButtonIsClickedByTheHotkeyOfItsWideCaption) {
   auto* button = Add<TUcButton>({10, 10, 120, 35});
   button->SetCaption(kLanguages + L"(&S)");

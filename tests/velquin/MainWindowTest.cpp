@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "AllocationFailures.h"
+#include "DialogDriver.h"
 #include "MonitorDriver.h"
 #include "Screenshot.h"
 #include "TypInfo.h"
@@ -289,12 +290,21 @@ TEST_F(MainWindowExit, AConfigurationThatCannotBeSavedIsReportedAndTheMonitorsSt
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
   ASSERT_NE(monitor, nullptr);
   const HWND window = monitor->Handle();
-  BoxWatcher boxes;
-  FreeMainWindow();
+  std::wstring shown;
+  {
+    // Read at leisure: the tracking loop's timer must not tick into what
+    // the window has freed meanwhile.
+    const TDialogDriver driver([&](TDialogDriver& d) {
+      if (const HWND box = d.WaitForDialog(true)) {
+        Sleep(500);
+        shown = TDialogDriver::Text(GetDlgItem(box, 0xFFFF));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+    });
+    FreeMainWindow();
+  }
   RemoveDirectoryW(path.c_str());
-  const std::vector<BoxWatcher::Box> shown = boxes.Wait();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].Text, L"Unable to write to " + path);
+  EXPECT_EQ(shown, L"Unable to write to " + path);
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(FoundTitles, nullptr);
   EXPECT_EQ(FoundHandles, nullptr);

@@ -33,6 +33,22 @@ HWND FindProcessWindow(const wchar_t* className) {
   return found.window;
 }
 
+int CountProcessWindows(const wchar_t* className) {
+  std::pair<const wchar_t*, int> found{className, 0};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL __attribute__((stdcall)) {
+        auto& f = *reinterpret_cast<std::pair<const wchar_t*, int>*>(data);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (pid == GetCurrentProcessId() && std::wstring(name) == f.first) ++f.second;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found.second;
+}
+
 WindowAction::WindowAction(const wchar_t* className, std::function<void(HWND)> action)
     : thread_([this, className, action] {
         for (DWORD end = GetTickCount() + 10000; !stop_ && static_cast<LONG>(GetTickCount() - end) < 0; Sleep(10))
@@ -153,6 +169,10 @@ int EngineCalls() {
 
 int EngineAnswers() {
   return reinterpret_cast<OstrelleAnsweredProc>(GetProcAddress(EngineLibrary, "OstrelleAnswered"))();
+}
+
+void ReleaseEngineAnswers() {
+  reinterpret_cast<OstrelleReleaseProc>(GetProcAddress(EngineLibrary, "OstrelleRelease"))();
 }
 
 OstrelleCall EngineCall(int index) {

@@ -38,6 +38,8 @@ class WindowAction {
 
 // The visible window of the class in this process, or null.
 HWND FindProcessWindow(const wchar_t* className);
+// The top-level windows of the class in this process, shown or not.
+int CountProcessWindows(const wchar_t* className);
 
 class MonitorTest : public VelquinTest {
  protected:
@@ -84,6 +86,8 @@ class MonitorTest : public VelquinTest {
 // The test engine's log.
 int EngineCalls();
 int EngineAnswers();
+// Lets the answers that the engine holds go.
+void ReleaseEngineAnswers();
 // Processes messages until every call to the engine has been answered and
 // its handler has run.
 bool WaitForAnswers();

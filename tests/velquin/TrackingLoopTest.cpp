@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "MonitorDriver.h"
 #include "MonitorWindow.h"
 #include "Screenshot.h"
 #include "VelquinEnvironment.h"
@@ -17,6 +18,39 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 HWND ChatControl(HWND conversation, const wchar_t* className) {
   return FindWindowExW(conversation, nullptr, className, nullptr);
 }
+
+// Counts the moves (WM_WINDOWPOSCHANGING) and paints of one window of
+// this thread while it lives.
+class WindowActivity {
+ public:
+  explicit WindowActivity(HWND window)
+      : sent_(SetWindowsHookExW(WH_CALLWNDPROC, Sent, nullptr, GetCurrentThreadId())),
+        got_(SetWindowsHookExW(WH_GETMESSAGE, Got, nullptr, GetCurrentThreadId())) {
+    watched = window;
+    moves = paints = 0;
+  }
+  ~WindowActivity() {
+    UnhookWindowsHookEx(sent_);
+    UnhookWindowsHookEx(got_);
+  }
+  WindowActivity(const WindowActivity&) = delete;
+  WindowActivity& operator=(const WindowActivity&) = delete;
+  static inline HWND watched = nullptr;
+  static inline int moves = 0, paints = 0;
+
+ private:
+  static LRESULT CALLBACK Sent(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && m->hwnd == watched && m->message == WM_WINDOWPOSCHANGING) ++moves;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static LRESULT CALLBACK Got(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* m = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && m->hwnd == watched && m->message == WM_PAINT) ++paints;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK sent_, got_;
+};
 
 class TrackingLoop : public VelquinTest {
  protected:
@@ -40,6 +74,26 @@ class TrackingLoop : public VelquinTest {
     if (!monitor) return false;
     return ScreenRect(monitor->Handle()).left == ScreenRect(ChatControl(conversation, L"TChatContentControl")).left &&
            ScreenRect(monitor->Handle()).top == ScreenRect(ChatControl(conversation, L"TChatContentControl")).top;
+  }
+
+  // Once settled, the ticks neither move nor repaint a monitor whose
+  // conversation stays where it is.
+  static void ExpectLeftAlone(TfrmSkype_Monitor* monitor) {
+    PumpMessages(300);
+    const WindowActivity activity(monitor->Handle());
+    PumpMessages(600);
+    EXPECT_EQ(WindowActivity::moves, 0);
+    EXPECT_EQ(WindowActivity::paints, 0);
+  }
+
+  // Opens a conversation, starts translation and waits until the
+  // conversation's monitor lies over it.
+  HWND OpenPlaced(const std::wstring& title) {
+    const HWND conversation = client.OpenConversation({ConversationKind::Conversation, title});
+    CreateMainWindow();
+    EXPECT_TRUE(StartTranslation());
+    EXPECT_TRUE(Track([&] { return Placed(conversation); }));
+    return conversation;
   }
 
   int MonitorCount() const {
@@ -87,18 +141,22 @@ TEST_F(TrackingLoop, LaysAMonitorOverEveryConversationOfTheNewerLayout) {
 
 TEST_F(TrackingLoop, NamesOlderLayoutConversationsByTheirTitleBeforeTheBracket) {
   client.SetVersion(L"3.8.0.188");
+  // Both window classes of the older layout.
   ConversationSetup setup{ConversationKind::MultiChat, L"  Alice Liddell (在线)"};
   setup.PlainClass = true;
   const HWND alice = client.OpenConversation(setup);
+  const HWND bob = client.OpenConversation({ConversationKind::MultiChat, L"Bob Smith\t(away) (2)"});
   const HWND untitled = client.OpenConversation({ConversationKind::MultiChat, L"No remark"});
   CreateMainWindow();
   ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  ASSERT_TRUE(Track([&] { return Placed(alice) && Placed(bob); }));
   EXPECT_EQ(MonitorOf(alice)->Caption(), L"Alice Liddell");
+  EXPECT_EQ(MonitorOf(bob)->Caption(), L"Bob Smith");
   ExpectPlaced(alice, false);
+  ExpectPlaced(bob, false);
   PumpMessages(300);
   EXPECT_EQ(MonitorOf(untitled), nullptr);
-  EXPECT_EQ(MonitorCount(), 1);
+  EXPECT_EQ(MonitorCount(), 2);
 }
 
 TEST_F(TrackingLoop, AttachesToAHiddenConversationOnlyOnceItShows) {
@@ -111,19 +169,25 @@ TEST_F(TrackingLoop, AttachesToAHiddenConversationOnlyOnceItShows) {
   EXPECT_EQ(MonitorOf(alice), nullptr);
   client.ShowConversation(alice, true);
   ASSERT_TRUE(Track([&] { return Placed(alice); }));
-  // Hidden again, the attached monitor stays and keeps its place.
+  // Hidden again, the attached monitor stays and still follows the
+  // conversation's message area when the window changes size.
+  TfrmSkype_Monitor* const monitor = MonitorOf(alice);
   client.ShowConversation(alice, false);
-  PumpMessages(300);
-  EXPECT_NE(MonitorOf(alice), nullptr);
+  RECT outer = ScreenRect(alice);
+  SetWindowPos(alice, nullptr, 0, 0, outer.right - outer.left - 60, outer.bottom - outer.top + 40,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT content = ScreenRect(ChatControl(alice, L"TChatContentControl"));
+  ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right == content.right; }));
+  EXPECT_EQ(MonitorOf(alice), monitor);
+  ExpectPlaced(alice, true);
 }
 
-TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
-  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanelAndInPlaceIsLeftAlone) {
+  const HWND alice = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(alice));
   TfrmSkype_Monitor* const monitor = MonitorOf(alice);
   const RECT content = ScreenRect(ChatControl(alice, L"TChatContentControl"));
+  ExpectLeftAlone(monitor);
 
   monitor->btnStopTranslateClick(monitor);
   ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right - ScreenRect(monitor->Handle()).left == monitor->pnlStart->Width(); }));
@@ -131,6 +195,7 @@ TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
   EXPECT_EQ(small.left, content.left);
   EXPECT_EQ(small.top, content.top);
   EXPECT_EQ(Height(small), monitor->pnlStart->Height());
+  ExpectLeftAlone(monitor);
 
   monitor->btnStartTranslateClick(monitor);
   ASSERT_TRUE(Track([&] { return ScreenRect(monitor->Handle()).right == content.right; }));
@@ -138,10 +203,8 @@ TEST_F(TrackingLoop, AStoppedMonitorShrinksToItsStartPanel) {
 }
 
 TEST_F(TrackingLoop, FollowsARenamedConversationWithTheSameMonitor) {
-  const HWND alice = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(alice); }));
+  const HWND alice = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(alice));
   TfrmSkype_Monitor* const monitor = MonitorOf(alice);
   monitor->mniSingleClick(monitor);
 
@@ -153,10 +216,8 @@ TEST_F(TrackingLoop, FollowsARenamedConversationWithTheSameMonitor) {
 }
 
 TEST_F(TrackingLoop, ReplacesTheMonitorOfAClosedConversationOfTheSameName) {
-  const HWND first = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
-  CreateMainWindow();
-  ASSERT_TRUE(StartTranslation());
-  ASSERT_TRUE(Track([&] { return Placed(first); }));
+  const HWND first = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(first));
   client.CloseConversation(first);
   PumpMessages(300);
   EXPECT_EQ(MonitorCount(), 1);  // kept until a conversation of its name comes back
@@ -164,6 +225,43 @@ TEST_F(TrackingLoop, ReplacesTheMonitorOfAClosedConversationOfTheSameName) {
   const HWND second = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
   ASSERT_TRUE(Track([&] { return Placed(second); }));
   EXPECT_EQ(MonitorCount(), 1);
+}
+
+TEST_F(TrackingLoop, TwoConversationsOfOneNameEachKeepTheirOwnMonitor) {
+  const HWND first = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  const HWND second = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  ASSERT_TRUE(Track([&] { return Placed(first) && Placed(second); }));
+  TfrmSkype_Monitor* const mine = MonitorOf(first);
+  TfrmSkype_Monitor* const theirs = MonitorOf(second);
+  ASSERT_NE(mine, theirs);
+  // Moving one conversation's window moves neither monitor within its own.
+  RECT outer = ScreenRect(second);
+  SetWindowPos(second, nullptr, outer.left - 200, outer.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PumpMessages(400);
+  EXPECT_EQ(GetAncestor(mine->Handle(), GA_PARENT), first);
+  EXPECT_EQ(GetAncestor(theirs->Handle(), GA_PARENT), second);
+  ExpectPlaced(first, true);
+  ExpectPlaced(second, true);
+  EXPECT_EQ(MonitorCount(), 2);
+}
+
+TEST_F(TrackingLoop, TheMonitorOfAClosedConversationIsNeverMadeAgain) {
+  const HWND first = OpenPlaced(L"Alice");
+  ASSERT_TRUE(Placed(first));
+  TfrmSkype_Monitor* const dead = MonitorOf(first);
+  client.CloseConversation(first);
+  ASSERT_TRUE(Track([&] { return !dead->HandleAllocated(); }));
+
+  // A hidden conversation of the same name gets no monitor, and the one
+  // whose window went with its conversation stays without a window.
+  ConversationSetup setup{ConversationKind::Conversation, L"Alice"};
+  setup.Visible = false;
+  client.OpenConversation(setup);
+  PumpMessages(400);
+  EXPECT_FALSE(dead->HandleAllocated());
+  EXPECT_EQ(FindProcessWindow(L"TfrmSkype_Monitor.UnicodeClass"), nullptr);
 }
 
 TEST_F(TrackingLoop, VisitsTopLevelConversationsTwiceWithoutAClientMainWindow) {

@@ -54,7 +54,7 @@ BrevlonProgram::BrevlonProgram() {
 }
 
 void BrevlonProgram::AddRecord(const std::wstring& partner, const std::wstring& text, double day) const {
-  AppendHistoryRecord(dir_.AnsiPath(), partner, text, day + 0.5);
+  AppendHistoryRecord(dir_.Path(), partner, text, day + 0.5);
 }
 
 void BrevlonProgram::WriteConfig(const std::string& lines) const { WriteFileBytes(dir_.File(L"ConfigEN.ini"), lines); }
@@ -108,12 +108,12 @@ int BrevlonProcess::Close() {
   return static_cast<int>(code);
 }
 
-std::vector<HWND> BrevlonProcess::TopLevelWindows(const std::wstring& className) const {
+std::vector<HWND> TopLevelWindowsOf(DWORD processId, const std::wstring& className) {
   struct Search {
     DWORD pid;
     std::wstring className;
     std::vector<HWND> found;
-  } search{process_.dwProcessId, className, {}};
+  } search{processId, className, {}};
   EnumWindows(
       [](HWND wnd, LPARAM p) -> BOOL __attribute__((stdcall)) {
         auto& s = *reinterpret_cast<Search*>(p);
@@ -124,6 +124,28 @@ std::vector<HWND> BrevlonProcess::TopLevelWindows(const std::wstring& className)
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+bool ShowsTextEnd(HWND richEdit) {
+  // The position of the text's end, into memory of the control's process
+  // (a large character index takes a pointer).
+  DWORD pid = 0;
+  GetWindowThreadProcessId(richEdit, &pid);
+  const HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+  if (!process) return false;
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(POINTL), MEM_COMMIT, PAGE_READWRITE);
+  POINTL at{-1, -1};
+  SendTo(richEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(remote), 0x7FFFFFFF);
+  ReadProcessMemory(process, remote, &at, sizeof at, nullptr);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  RECT client;
+  GetClientRect(richEdit, &client);
+  return at.y >= 0 && at.y < client.bottom;
+}
+
+std::vector<HWND> BrevlonProcess::TopLevelWindows(const std::wstring& className) const {
+  return TopLevelWindowsOf(process_.dwProcessId, className);
 }
 
 HWND BrevlonProcess::Child(const std::wstring& className, int index) const {
@@ -201,7 +223,10 @@ void BrevlonProcess::ClickPartner(int index) const {
   SendTo(list, WM_LBUTTONUP, 0, at);
 }
 
-void BrevlonProcess::Click(const std::wstring& caption) const { SendTo(Button(caption), BM_CLICK); }
+void BrevlonProcess::Click(const std::wstring& caption, DWORD ms) const {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(Button(caption), BM_CLICK, 0, 0, SMTO_NORMAL, ms, &result);
+}
 
 void BrevlonProcess::ClickLater(const std::wstring& caption) const { PostMessageW(Button(caption), BM_CLICK, 0, 0); }
 

@@ -26,6 +26,13 @@ class BrevlonProgram {
   TempDir dir_;
 };
 
+// Whether the last character of a rich edit of another process lies in
+// its client area.
+bool ShowsTextEnd(HWND richEdit);
+
+// The top-level windows of the class that the process owns.
+std::vector<HWND> TopLevelWindowsOf(DWORD processId, const std::wstring& className);
+
 class BrevlonProcess {
  public:
   // Starts the program with the arguments after its quoted path and waits
@@ -43,6 +50,7 @@ class BrevlonProcess {
   // Closes the window; the exit code, or -1 when it does not end.
   int Close();
   bool Running() const;
+  HANDLE Process() const { return process_.hProcess; }
 
   HWND Form() const { return form_; }
   HWND PartnerList() const { return Child(L"TUcListBox.UnicodeClass"); }
@@ -56,11 +64,13 @@ class BrevlonProcess {
   // The shown history text, without byte-order marks, lines ended by CR LF.
   std::wstring Text() const;
   HWND FocusedWindow() const;
+  // Whether the history text's last character is in view.
+  bool ShowsEnd() const { return ShowsTextEnd(Content()); }
 
   // Clicks the partner list's item, as the mouse would.
   void ClickPartner(int index) const;
-  // Clicks the button and returns once its handler has run.
-  void Click(const std::wstring& caption) const;
+  // Clicks the button and returns once its handler has run (or after Ms).
+  void Click(const std::wstring& caption, DWORD ms = 10000) const;
   // Clicks the button without waiting (its handler may show a box).
   void ClickLater(const std::wstring& caption) const;
   // Sets both date pickers, as the user's choice in them arrives.

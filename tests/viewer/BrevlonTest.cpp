@@ -18,7 +18,25 @@ const std::wstring kNoFriend =                                      // 请先在
     L"\x8BF7\x5148\x5728\x597D\x53CB\x5217\x8868\x4E2D\x9009\x62E9\x4E00\x4E2A\x597D\x53CB\x3002";
 const std::wstring kHintCaption = L"\x63D0\x793A";                 // 提示
 
-std::wstring DayName(double day) { return AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) + L".dat"; }
+std::wstring DayText(double day) { return AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)); }
+std::wstring DayName(double day) { return DayText(day) + L".dat"; }
+
+// A day file as the viewer shows it: every record after its date, each
+// line break as CR LF, and a line break after the file.
+std::wstring Shown(double day, const std::vector<std::wstring>& records) {
+  std::wstring text;
+  for (const std::wstring& record : records) {
+    text += DayText(day) + L" ";
+    for (wchar_t c : record) text += c == L'\r' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    text += L"\r\n";
+  }
+  return text + L"\r\n";
+}
+
+const std::wstring kDay2 = L"10:00:00 \x6211\x8BF4\xFF1A\rday-2 hello\t\r{ \x4F60\x597D }";
+const std::wstring kDay1 = L"11:00:00 alice \x8BF4\xFF1A\rday-1 morning";
+const std::wstring kToday1 = L"09:00:00 \x6211\x8BF4\xFF1A\rtoday first";
+const std::wstring kToday2 = L"09:30:00 alice \x8BF4\xFF1A\rtoday second";
 
 // The markers appear in the text in this order, and no others of the list.
 void ExpectShown(const std::wstring& text, const std::vector<std::wstring>& shown,
@@ -44,12 +62,13 @@ class Brevlon : public testing::Test {
   const double today = Today();
 
   void SetUp() override {
-    program.AddRecord(L"alice", L"10:00:00 \x6211\x8BF4\xFF1A\rday-2 hello\t\r{ \x4F60\x597D }", today - 2);
-    program.AddRecord(L"alice", L"11:00:00 alice \x8BF4\xFF1A\rday-1 morning", today - 1);
-    program.AddRecord(L"alice", L"09:00:00 \x6211\x8BF4\xFF1A\rtoday first", today);
-    program.AddRecord(L"alice", L"09:30:00 alice \x8BF4\xFF1A\rtoday second", today);
+    program.AddRecord(L"alice", kDay2, today - 2);
+    program.AddRecord(L"alice", kDay1, today - 1);
+    program.AddRecord(L"alice", kToday1, today);
+    program.AddRecord(L"alice", kToday2, today);
     program.AddRecord(L"alice\\archive", L"archived", EncodeDate(2020, 5, 5));
     program.AddRecord(L"alice\\0old", L"oldest", EncodeDate(2019, 1, 1));
+    program.AddRecord(L"alice\\Zeta", L"zeta", EncodeDate(2018, 2, 2));
     program.AddRecord(L"Bob Smith", L"bob today", today);
     program.AddRecord(kZhangSan, L"zhang today \x4E2D\x6587", today);
     program.AddRecord(L"", L"no partner", today);  // a day file right in History
@@ -162,9 +181,32 @@ TEST_F(Brevlon, ShowAllShowsEveryDayFileOfThePartnerInPathOrder) {
   BrevlonProcess brevlon(program, L"alice");
   ASSERT_TRUE(brevlon.WaitForForm());
   brevlon.Click(kShowAll);
-  // "0old\" sorts before the day files, "archive\" after them.
-  ExpectShown(brevlon.Text(), {L"oldest", L"day-2", L"day-1", L"today first", L"today second", L"archived"},
-              {L"bob", L"no partner"});
+  // Sorted by full path without regard to case: "0old\" before the day
+  // files, "archive\" after them and "Zeta\" after "archive\"; each
+  // file's text as it stands.
+  EXPECT_EQ(brevlon.Text(), Shown(EncodeDate(2019, 1, 1), {L"oldest"}) + Shown(today - 2, {kDay2}) +
+                                Shown(today - 1, {kDay1}) + Shown(today, {kToday1, kToday2}) +
+                                Shown(EncodeDate(2020, 5, 5), {L"archived"}) + Shown(EncodeDate(2018, 2, 2), {L"zeta"}));
+}
+
+TEST_F(Brevlon, DayFilesShowAsTheirLinesWhateverTheirEncoding) {
+  const std::wstring carol = program.HistoryFolder() + L"carol\\";
+  CreateDirectoryW(carol.c_str(), nullptr);
+  // Read by their byte-order marks; every line ends with a break, and a
+  // zero character ends the text.
+  WriteFileBytes(carol + L"2024-01-01.dat", "\xEF\xBB\xBFline one\nline two");
+  WriteFileBytes(carol + L"2024-01-02.dat", std::string("\xFE\xFF\0b\0e\0\r\0\n", 10));
+  WriteFileBytes(carol + L"2024-01-03.dat", "ansi\rtext\n\r");
+  WriteFileBytes(carol + L"2024-01-04.dat", std::string("\xFF\xFEk\0e\0p\0t\0\0\0x\0", 14));
+  WriteFileBytes(carol + L"2024-01-05.dat", "");
+  BrevlonProcess brevlon(program, L"carol");
+  ASSERT_TRUE(brevlon.WaitForForm());
+  brevlon.Click(kShowAll);
+  EXPECT_EQ(brevlon.Text(), L"line one\r\nline two\r\n\r\n"
+                            L"be\r\n\r\n"
+                            L"ansi\r\ntext\r\n\r\n\r\n"
+                            L"kept\r\n\r\n"
+                            L"\r\n");
 }
 
 TEST_F(Brevlon, ADayFileHeldOpenForWritingGivesTheOpenErrorAndKeepsWhatWasShown) {
@@ -182,7 +224,7 @@ TEST_F(Brevlon, ADayFileHeldOpenForWritingGivesTheOpenErrorAndKeepsWhatWasShown)
         << WideStringToAnsi(BrevlonProcess::MessageBoxText(box));
     EXPECT_EQ(BrevlonProcess::WindowText(box), L"Brevlon");
     CloseBox(box);
-    ExpectShown(brevlon.Text(), {L"day-2 hello"}, {L"day-1", L"today"});
+    EXPECT_EQ(brevlon.Text(), Shown(today - 2, {kDay2}));
   }
   brevlon.Click(kShow);
   ExpectShown(brevlon.Text(), {L"day-2", L"day-1", L"today first"});
@@ -239,14 +281,48 @@ TEST(BrevlonWithoutHistory, TheListStaysEmptyAndTheButtonsDoNothing) {
   EXPECT_EQ(brevlon.Close(), 0);
 }
 
+// The screen colour of a system colour, as screenshots hold it.
+std::uint32_t ScreenColor(int index) {
+  const COLORREF c = GetSysColor(index);
+  return static_cast<std::uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+}
+
 TEST_F(Brevlon, ScreenshotOfAPartnersHistory) {
+  for (int i = 0; i < 40; ++i) program.AddRecord(L"alice", L"day-3 line " + std::to_wstring(i), today - 3);
   BrevlonProcess brevlon(program, L"alice");
   ASSERT_TRUE(brevlon.WaitForForm());
-  brevlon.SetRange(today - 2, today);
+  brevlon.SetRange(today - 3, today);
   brevlon.Click(kShow);
   const Image image = SaveWindowScreenshot(brevlon.Form(), "brevlon-history");
-  ASSERT_GT(image.width, 600);
-  ASSERT_GT(image.height, 440);
+  RECT frame;
+  GetWindowRect(brevlon.Form(), &frame);
+  ASSERT_EQ(image.width, frame.right - frame.left);
+  // Client rectangles in the picture's coordinates.
+  auto clientRect = [&](HWND control) {
+    RECT r;
+    GetClientRect(control, &r);
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    OffsetRect(&r, -frame.left, -frame.top);
+    return r;
+  };
+
+  // The history text is drawn.
+  const RECT text = clientRect(brevlon.Content());
+  int dark = 0;
+  for (int y = text.top; y < text.bottom; ++y)
+    for (int x = text.left; x < text.right; ++x) dark += (image.At(x, y) & 0xFF) < 0x60;
+  EXPECT_GT(dark, 500);
+  // Scrolled to the end: the scroll bar's thumb sits on its lower arrow,
+  // the track (in the face colour) shows above it.
+  const int bar = text.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+  const int arrow = GetSystemMetrics(SM_CYVSCROLL);
+  EXPECT_EQ(image.At(bar, text.top + arrow + 6), ScreenColor(COLOR_BTNFACE));
+  EXPECT_NE(image.At(bar, text.bottom - arrow - 6), ScreenColor(COLOR_BTNFACE));
+  // The partner's row is highlighted in the list.
+  const RECT list = clientRect(brevlon.PartnerList());
+  const auto row = static_cast<int>(SendMessageW(brevlon.PartnerList(), LB_GETITEMHEIGHT, 0, 0));
+  EXPECT_EQ(image.At(list.right - 10, list.top + brevlon.SelectedPartner() * row + row / 2),
+            ScreenColor(COLOR_HIGHLIGHT));
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "ProgramDriver.h"
+
+#include "VelquinEnvironment.h"
+
+namespace {
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[128] = {};
+  GetClassNameW(window, name, 128);
+  return name;
+}
+
+}  // namespace
+
+std::wstring WindowTextOf(HWND window) {
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kProgramTimeout, &length);
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, kProgramTimeout,
+                      &copied);
+  text.resize(text.find(L'\0'));
+  return text;
+}
+
+VelquinProgram::VelquinProgram(const wchar_t* program, std::initializer_list<const wchar_t*> more,
+                               const std::wstring& folder)
+    : program_(program), path_(dir_.Path()) {
+  if (!folder.empty()) {
+    path_ = dir_.File(folder + L"\\");
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  for (const wchar_t* name : {program, L"Ostrelle.dll", L"CHS.ini", L"ENU.ini", L"LangsCN.ini", L"LangsEn.ini", L"CHS.txt",
+                              L"ENU.txt"})
+    CopyFileW((ProgramFolder() + name).c_str(), (path_ + name).c_str(), FALSE);
+  for (const wchar_t* name : more) CopyFileW((ProgramFolder() + name).c_str(), (path_ + name).c_str(), FALSE);
+}
+
+VelquinProgram::~VelquinProgram() {
+  if (process_.hProcess) {
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    WaitForSingleObject(process_.hProcess, kProgramTimeout);
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+  }
+}
+
+void VelquinProgram::Start() {
+  STARTUPINFOW startup{sizeof startup};
+  std::wstring command = L"\"" + path_ + program_ + L"\"";
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, path_.c_str(), &startup,
+                             &process_));
+}
+
+HWND VelquinProgram::Window(const std::wstring& className, const std::wstring& title) const {
+  struct Search {
+    DWORD pid;
+    const std::wstring& className;
+    const std::wstring& title;
+    HWND found;
+  } search{process_.dwProcessId, className, title, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL __attribute__((stdcall)) {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        if (pid != s.pid || !IsWindowVisible(window) || ClassOf(window) != s.className) return TRUE;
+        if (!s.title.empty() && WindowTextOf(window) != s.title) return TRUE;
+        s.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND VelquinProgram::WaitForWindow(const std::wstring& className, const std::wstring& title) const {
+  HWND window = nullptr;
+  WaitFor([&] { return (window = Window(className, title)) != nullptr; });
+  return window;
+}
+
+HWND VelquinProgram::Child(HWND parent, const std::wstring& className, const std::wstring& text) {
+  return Child(parent, className, [&](HWND window) { return text.empty() || WindowTextOf(window) == text; });
+}
+
+HWND VelquinProgram::Child(HWND parent, const std::wstring& className, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    const std::wstring& className;
+    const std::function<bool(HWND)>& wanted;
+    HWND found;
+  } search{className, wanted, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND window, LPARAM data) -> BOOL __attribute__((stdcall)) {
+        auto& s = *reinterpret_cast<Search*>(data);
+        if (ClassOf(window) != s.className || !s.wanted(window)) return TRUE;
+        s.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+int VelquinProgram::WaitForExit() const {
+  if (WaitForSingleObject(process_.hProcess, kProgramTimeout) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+std::string VelquinProgram::Config() const { return ReadFileBytes(path_ + L"ConfigEN.ini"); }

@@ -1,0 +1,64 @@
+// A program of the build as the user runs it: a copy of it, with the data
+// files beside it, in a temporary program directory, started there and
+// driven through its windows from this process.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "TestEnvironment.h"
+
+// How long a program gets for starting, answering and ending.
+inline constexpr DWORD kProgramTimeout = 20000;
+
+// A window's text, also a control's of another process.
+std::wstring WindowTextOf(HWND window);
+
+// Polls until Pred holds or the time is up; Pred's last answer.
+template <class P> bool WaitFor(P pred, DWORD ms = kProgramTimeout) {
+  const DWORD end = GetTickCount() + ms;
+  while (!pred()) {
+    if (static_cast<LONG>(GetTickCount() - end) >= 0) return pred();
+    Sleep(20);
+  }
+  return true;
+}
+
+class VelquinProgram {
+ public:
+  // The executable's file name in the program directory, and the further
+  // files it needs beside it besides the data files. The program
+  // directory is the temporary folder, or a folder of the given name in it.
+  explicit VelquinProgram(const wchar_t* program = L"Velquin.exe", std::initializer_list<const wchar_t*> more = {},
+                          const std::wstring& folder = {});
+  // Ends the program when it still runs.
+  ~VelquinProgram();
+  VelquinProgram(const VelquinProgram&) = delete;
+  VelquinProgram& operator=(const VelquinProgram&) = delete;
+
+  // The program directory, with its backslash.
+  const std::wstring& Path() const { return path_; }
+  DWORD ProcessId() const { return process_.dwProcessId; }
+
+  void Start();
+
+  // The first visible top-level window of the program of the class (and
+  // the title, when one is given).
+  HWND Window(const std::wstring& className, const std::wstring& title = {}) const;
+  HWND WaitForWindow(const std::wstring& className, const std::wstring& title = {}) const;
+  static HWND Child(HWND parent, const std::wstring& className, const std::wstring& text = {});
+  static HWND Child(HWND parent, const std::wstring& className, const std::function<bool(HWND)>& wanted);
+
+  // The exit code once the program has ended, or -1.
+  int WaitForExit() const;
+  std::string Config() const;
+
+ private:
+  std::wstring program_;
+  TempDir dir_;
+  std::wstring path_;
+  PROCESS_INFORMATION process_{};
+};
