@@ -11,6 +11,7 @@
 
 #include "Classes.h"
 #include "Messages.h"
+#include "SyncObjs.h"
 
 extern DWORD MainThreadID;
 
@@ -107,7 +108,7 @@ class TThreadList : public TObject {
   int Count();
 
  private:
-  std::recursive_mutex lock_;
+  TCriticalSection lock_;
   std::vector<void*> items_;
 };
 

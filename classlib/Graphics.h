@@ -6,11 +6,11 @@
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
 #include <span>
 #include <type_traits>
 
 #include "Classes.h"
+#include "SyncObjs.h"
 
 // ---- geometry ----
 
@@ -368,7 +368,7 @@ class TCanvas : public TPersistent {
   TPoint penPos_{0, 0};
   int textFlags_ = 0;
   TCopyMode copyMode_ = cmSrcCopy;
-  std::recursive_mutex lock_;
+  TCriticalSection lock_;
   int lockCount_ = 0;
 };
 

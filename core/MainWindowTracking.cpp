@@ -140,7 +140,14 @@ void TfrmSkype_Main::AttachMonitor(const WideString& name, HWND conversation) {
   if (reused >= 0) {
     target = reused;
   } else {
-    if (target < 0) return;  // every slot is taken: this conversation goes without
+    // Every slot is taken: the first monitor whose conversation window is
+    // gone makes room, else this conversation goes without.
+    for (int slot = 0; slot < MonitorSlots && target < 0; ++slot)
+      if (!IsWindow(FMonitors[slot]->FSkypeWnd)) {
+        FreeMonitor(slot);
+        target = slot;
+      }
+    if (target < 0) return;
     FMonitors[target] = New<TfrmSkype_Monitor>(nullptr);
   }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "HistoryWriter.h"
 #include "MessageTexts.h"
 
 BEGIN_PUBLISHED(TfrmBrevlon)
@@ -183,7 +184,7 @@ void TfrmBrevlon::ShowFiles(const TUcStrings& files) {
     if (!WideFileExists(file)) continue;
     // Opened and decoded as the wide string list loads a file, without
     // making a list of its lines.
-    const TOwn<TUcFileStream> stream = Make<TUcFileStream>(file, Word(fmOpenRead | fmShareDenyWrite));
+    const TOwn<TUcFileStream> stream = OpenHistoryFile(file, Word(fmOpenRead | fmShareDenyWrite));
     content.Append(ReadStreamText(*stream, DetectCharSet(*stream)));
   }
 }

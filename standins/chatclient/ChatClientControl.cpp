@@ -29,6 +29,8 @@ std::vector<SentMessage> ChatClientControl::Sent() {
   return sent;
 }
 
+void ChatClientControl::ForgetSent() { Request({L"forget-sent"}); }
+
 void ChatClientControl::FireAttachmentStatus(long status) { Request({L"fire-attach", Number(status)}); }
 
 void ChatClientControl::FireMessageStatus(const std::wstring& chatName, const std::wstring& body, long status) {

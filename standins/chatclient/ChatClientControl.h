@@ -65,6 +65,9 @@ class ChatClientControl {
   std::vector<std::wstring> Calls();
   // The messages delivered, in order.
   std::vector<SentMessage> Sent();
+  // Forgets the messages delivered so far (a long run's log would grow
+  // without end).
+  void ForgetSent();
 
   // Events to every automation object that has talked to the client;
   // they arrive while the object's thread processes messages.

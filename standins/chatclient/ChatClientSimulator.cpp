@@ -366,6 +366,8 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
     ChatFields r;
     for (const SentMessage& m : sent_) r.insert(r.end(), {m.IntoChat ? L"chat" : L"user", m.Target, m.Text});
     return r;
+  } else if (command == L"forget-sent") {
+    std::vector<SentMessage>().swap(sent_);
   } else if (command == L"fire-attach") {
     Fire({L"attach", Number(ReadNumber(request, 1))});
   } else if (command == L"announce") {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "Graphics.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -90,6 +92,32 @@ TEST(Threads, AnExceptionInAHandOverIsRaisedInTheCallingThread) {
   EXPECT_TRUE(PumpUntil([&] { return !message.empty(); }, 3000));
   foreign.join();
   EXPECT_EQ(message, L"from the main thread");
+}
+
+// Objects that lock are made and freed again and again; their locks must
+// not keep memory once they are gone.
+TEST(Locks, ObjectsThatLockedLeaveNoMemoryWhenFreed) {
+  const struct {
+    const char* what;
+    std::function<void()> use;
+  } cases[] = {
+      {"canvas", [] {
+         const TOwn<TCanvas> canvas = Make<TCanvas>();
+         canvas->Lock();
+         canvas->Unlock();
+       }},
+      {"thread list", [] {
+         const TOwn<TThreadList> list = Make<TThreadList>();
+         list->Add(nullptr);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.use();  // whatever is made once
+    const SIZE_T before = HeapInUse();
+    for (int i = 0; i < 500; ++i) c.use();
+    EXPECT_LT(HeapInUse(), before + 1024);
+  }
 }
 
 TEST(Timers, TimerFiresInTheLoopAndInsideAMessageBox) {

@@ -1,6 +1,8 @@
 // Appending records to the per-partner daily history files.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "HistoryWriter.h"
 #include "TestEnvironment.h"
 #include "UcClasses.h"
@@ -56,6 +58,42 @@ TEST_F(HistoryWriter, AFileHeldByTheViewerMakesTheAppendFailWithTheOpenError) {
   }
   CloseHandle(held);
   EXPECT_EQ(ReadFileBytes(path), "\xFF\xFE" + Utf16(L"2026-12-12 first\r\n"));
+}
+
+// The other program holds the day file for a moment, as an append or a
+// read does: the open waits for it instead of failing.
+TEST_F(HistoryWriter, AFileHeldForAMomentIsWaitedFor) {
+  const std::wstring path = dir.File(L"History\\bob\\2026-12-12.dat");
+  struct Case {
+    const char* holder;
+    DWORD access, share;
+    bool appending;  // else reading as the viewer does
+  };
+  const Case cases[] = {
+      {"the viewer reading", GENERIC_READ, FILE_SHARE_READ, true},
+      {"an append", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+      {"the append that creates the file", GENERIC_READ | GENERIC_WRITE, 0, false},
+  };
+  AppendHistoryRecord(dir.Path(), L"bob", L"first", kDay);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holder);
+    const HANDLE held = CreateFileW(path.c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+      Sleep(300);
+      CloseHandle(held);
+    });
+    const std::string before = ReadFileBytes(path);
+    if (c.appending) {
+      AppendHistoryRecord(dir.Path(), L"bob", L"next", kDay);
+      EXPECT_EQ(ReadFileBytes(path), before + "\xFF\xFE" + Utf16(L"2026-12-12 next\r\n"));
+    } else {
+      const TOwn<TUcStringList> lines = Make<TUcStringList>();
+      lines->LoadFromStream(*OpenHistoryFile(path, Word(fmOpenRead | fmShareDenyWrite)));
+      EXPECT_EQ(lines->Get(0), L"2026-12-12 first");
+    }
+    release.join();
+  }
 }
 
 TEST_F(HistoryWriter, AFolderThatCannotBeMadeRaisesTheDirectoryError) {

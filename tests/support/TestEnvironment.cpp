@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <shellapi.h>
@@ -49,6 +50,20 @@ std::string TempDir::AnsiPath() const {
   char buf[MAX_PATH * 2];
   int n = WideCharToMultiByte(CP_ACP, 0, path_.c_str(), -1, buf, sizeof buf, nullptr, nullptr);
   return std::string(buf, n > 0 ? n - 1 : 0);
+}
+
+SIZE_T HeapInUse() {
+  HANDLE heaps[64];
+  const DWORD count = std::min<DWORD>(GetProcessHeaps(64, heaps), 64);
+  SIZE_T total = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    PROCESS_HEAP_ENTRY entry{};
+    HeapLock(heaps[i]);
+    while (HeapWalk(heaps[i], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    HeapUnlock(heaps[i]);
+  }
+  return total;
 }
 
 std::string ReadFileBytes(const std::wstring& path) {

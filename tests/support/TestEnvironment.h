@@ -26,6 +26,9 @@ class TempDir {
   std::wstring path_;
 };
 
+// The bytes of the blocks in use on every heap of the process.
+SIZE_T HeapInUse();
+
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 

@@ -61,13 +61,16 @@ void BrevlonProgram::WriteConfig(const std::string& lines) const { WriteFileByte
 
 // ---- BrevlonProcess ----
 
-BrevlonProcess::BrevlonProcess(const BrevlonProgram& program, const std::wstring& arguments) {
-  const std::wstring exe = program.Dir().File(L"Brevlon.exe");
+BrevlonProcess::BrevlonProcess(const BrevlonProgram& program, const std::wstring& arguments)
+    : BrevlonProcess(program.Dir().Path(), arguments) {}
+
+BrevlonProcess::BrevlonProcess(const std::wstring& programFolder, const std::wstring& arguments) {
+  const std::wstring exe = programFolder + L"Brevlon.exe";
   std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      program.Dir().Path().c_str(), &startup, &process_))
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, programFolder.c_str(),
+                      &startup, &process_))
     return;
   WaitUntil([&] { return !Running() || FindForm() || WaitForMessageBox(0); }, kStartTimeout);
 }

@@ -1,7 +1,8 @@
 // Drives the real Brevlon.exe: a copy of the program in a temporary
 // program directory with its data files and a "History" folder written as
-// Velquin writes it, started with a command line, read and clicked
-// through its windows with wide messages.
+// Velquin writes it (or the program in a directory where Velquin runs),
+// started with a command line, read and clicked through its windows with
+// wide messages.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +38,8 @@ class BrevlonProcess {
   // Starts the program with the arguments after its quoted path and waits
   // for its window or for a message box it shows first.
   BrevlonProcess(const BrevlonProgram& program, const std::wstring& arguments);
+  // The same from a program directory of the caller's (with its backslash).
+  BrevlonProcess(const std::wstring& programFolder, const std::wstring& arguments);
   // Closes the window and waits for the process to end.
   ~BrevlonProcess();
   BrevlonProcess(const BrevlonProcess&) = delete;
