@@ -1,8 +1,9 @@
 // Brevlon's "显示所有" and "显示" over a history of many days, written as
 // Velquin writes it: from the click until the whole text is shown and
 // scrolled to its end, and the process's peak working set. The floor is
-// the same files read raw and put into a bare rich edit with one call,
-// in a process of its own (this program with --floor).
+// the same files read raw and put into a bare rich edit at its fastest
+// (no undo, no drawing until the end, one insertion per file), in a
+// process of its own (this program with --floor).
 //
 // bench_brevlon [--tiny] [--runs N] [days...]
 #include <windows.h>
