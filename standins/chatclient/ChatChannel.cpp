@@ -69,8 +69,11 @@ bool SendFields(HWND target, HWND sender, ULONG_PTR kind, const ChatFields& fiel
   for (const std::wstring& f : fields) data.append(f).push_back(L'\0');
   COPYDATASTRUCT cds{kind, static_cast<DWORD>(data.size() * sizeof(wchar_t)), data.data()};
   DWORD_PTR result = 0;
+  // Not abandoned for a thread that looks hung: a requester waiting for
+  // its reply looks so when it last took a message seconds ago, and a
+  // window that is gone fails at once anyway.
   return SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&cds),
-                             SMTO_NORMAL | SMTO_ABORTIFHUNG, timeoutMs, &result) != 0 &&
+                             SMTO_NORMAL, timeoutMs, &result) != 0 &&
          result != 0;
 }
 

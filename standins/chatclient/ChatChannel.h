@@ -20,10 +20,18 @@ using ChatFields = std::vector<std::wstring>;
 // A failure of the client, with its HRESULT and text.
 class ChatClientError : public std::exception {
  public:
-  ChatClientError(HRESULT code, std::wstring text) : Code(code), Text(std::move(text)) {}
-  const char* what() const noexcept override { return "chat client error"; }
+  ChatClientError(HRESULT code, std::wstring text) : Code(code), Text(std::move(text)), what_(Narrow(Text)) {}
+  const char* what() const noexcept override { return what_.c_str(); }
   HRESULT Code;
   std::wstring Text;
+
+ private:
+  static std::string Narrow(const std::wstring& text) {
+    std::string narrow = "chat client error: ";
+    for (const wchar_t c : text) narrow.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return narrow;
+  }
+  std::string what_;
 };
 
 // The simulator's control window: a message-only window of this class,

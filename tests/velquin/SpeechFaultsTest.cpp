@@ -97,14 +97,16 @@ TEST_F(SpeechFaults, AFailedUtteranceEndsWithoutAWordAndTheNextOneIsSpoken) {
     c.make();
     Say(monitor, L"One");
     Say(monitor, L"Two");
-    // The second one's attempt shows that the first one is over.
-    if (!c.seen.empty()) EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*server, c.seen) == 2; }, 10000));
+    // The second one's attempt shows that the first one is over. The
+    // limits leave room for a loaded machine, where a clip's saving and
+    // playing through the media stack takes seconds.
+    if (!c.seen.empty()) EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*server, c.seen) == 2; }, 30000));
     else PumpMessages(300);
     c.clear();
     clip += 10;  // a clip of its own, to tell it from the others
     server->Answer("/translate_tts?ie=UTF-8&" + Query("Three"), AudioReply(clip));
     Say(monitor, L"Three");
-    EXPECT_TRUE(PumpUntil([&] { return ReadFileBytes(SpeakFile()) == MakeToneWav(clip); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return ReadFileBytes(SpeakFile()) == MakeToneWav(clip); }, 30000));
     EXPECT_EQ(SentSince(before).size(), 3u);
   }
   EXPECT_TRUE(boxes.Wait(0).empty());
