@@ -47,20 +47,20 @@ template <class S> S FromAscii(const char* s) {
   return r;
 }
 
-template <class S> S FormatNumber(const char* spec, long long v, bool isUnsigned, char conv) {
+template <class S> S FormatNumber(const char* flags, long long v, bool isUnsigned, char conv) {
   char buf[96];
   char f[32];
-  std::snprintf(f, sizeof f, "%%%sll%c", spec, conv);
+  std::snprintf(f, sizeof f, "%%%sll%c", flags, conv);
   if (isUnsigned || conv == 'x' || conv == 'X' || conv == 'u')
     std::snprintf(buf, sizeof buf, f, static_cast<unsigned long long>(v));
   else std::snprintf(buf, sizeof buf, f, v);
   return FromAscii<S>(buf);
 }
 
-template <class S> S FormatFloat(const char* spec, double v, char conv) {
+template <class S> S FormatFloat(const char* flags, double v, char conv) {
   char buf[512];
   char f[32];
-  std::snprintf(f, sizeof f, "%%%s%c", spec, conv);
+  std::snprintf(f, sizeof f, "%%%s%c", flags, conv);
   std::snprintf(buf, sizeof buf, f, v);
   return FromAscii<S>(buf);
 }
@@ -81,7 +81,7 @@ template <class S, class Text> S FormatT(const S& fmt, std::initializer_list<TVa
       out.push_back(C('%'));
       continue;
     }
-    std::string spec;
+    std::string flags;
     bool left = false;
     if (fmt[i] == C('-')) {
       left = true;
@@ -107,27 +107,27 @@ template <class S, class Text> S FormatT(const S& fmt, std::initializer_list<TVa
     if (i >= fmt.size() || arg == args.end()) throw invalid();
     char conv = static_cast<char>(fmt[i]);
     const TVarRec& a = *arg++;
-    if (left) spec += '-';
-    if (zero && !left) spec += '0';
-    if (width >= 0) spec += std::to_string(width);
+    if (left) flags += '-';
+    if (zero && !left) flags += '0';
+    if (width >= 0) flags += std::to_string(width);
     S piece;
     switch (conv) {
       case 'd':
       case 'D': {
         // The library's %.Nd pads with zeros to N digits.
-        std::string s2 = spec;
+        std::string s2 = flags;
         if (prec >= 0) s2 += "." + std::to_string(prec);
         piece = FormatNumber<S>(s2.c_str(), a.AsInt(), a.kind() == TVarRec::Kind::UInt, 'd');
         break;
       }
       case 'u':
       case 'U':
-        piece = FormatNumber<S>((spec + (prec >= 0 ? "." + std::to_string(prec) : "")).c_str(), a.AsInt(), true, 'u');
+        piece = FormatNumber<S>((flags + (prec >= 0 ? "." + std::to_string(prec) : "")).c_str(), a.AsInt(), true, 'u');
         break;
       case 'x':
       case 'X': {
         // %.8X pads with zeros; hexadecimal is always uppercase in the library.
-        std::string s2 = spec;
+        std::string s2 = flags;
         if (prec >= 0) s2 += "." + std::to_string(prec);
         long long v = a.AsInt();
         if (a.kind() == TVarRec::Kind::Int && v < 0) v &= 0xFFFFFFFFLL;
@@ -142,7 +142,7 @@ template <class S, class Text> S FormatT(const S& fmt, std::initializer_list<TVa
       case 'E':
       case 'g':
       case 'G': {
-        std::string s2 = spec;
+        std::string s2 = flags;
         if (prec >= 0) s2 += "." + std::to_string(prec);
         else if (conv == 'f' || conv == 'F') s2 += ".2";
         piece = FormatFloat<S>(s2.c_str(), a.AsFloat(), static_cast<char>(conv | 0x20));

@@ -129,8 +129,6 @@ Byte TLZH::PullInput() {
   return tables_->input[inPos_++];
 }
 
-
-
 // The bits not yet taken stand at the top of the buffer, 9 to 32 of them
 // after a fill.
 void TLZH::FillBits() {
