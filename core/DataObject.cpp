@@ -14,7 +14,7 @@ const char kCipherKey[] = "tarnwick1987";
 const char kDefaultHost[] = "translate.google.com";
 }  // namespace
 
-void TDataObject::Create() { Create(WideExtractFilePath(WideParamStr(0))); }
+void TDataObject::Create() { Create(WideProgramDirectory()); }
 
 void TDataObject::Create(const WideString& directory) {
   FIniPath = WideIncludeTrailingBackslash(directory) + L"ConfigEN.ini";

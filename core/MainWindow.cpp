@@ -75,8 +75,6 @@ constexpr Integer AttachProtocol = 8;
 constexpr Integer StatusAvailable = 4;  // attachment status: the client is back
 constexpr Integer StatusReceived = 2;   // message status
 
-WideString WideProgramDirectory() { return WideExtractFilePath(WideParamStr(0)); }
-
 WideString TimeText() { return AnsiStringToWide(TimeToStr(Now())); }
 
 bool Occurs(const WideString& text, const WideString& in) {

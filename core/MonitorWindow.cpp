@@ -202,7 +202,7 @@ void TfrmSkype_Monitor::BuildLanguageMenus() {
   if (FMenusBuilt) return;
   FMenusBuilt = 1;
   const TOwn<TUcStringList> lines = Make<TUcStringList>();
-  ReadLanguageList(WideExtractFilePath(WideParamStr(0)), MainWindow().Config()->LangIndex, *lines);
+  ReadLanguageList(WideProgramDirectory(), MainWindow().Config()->LangIndex, *lines);
   const TOwn<TUcStringList> groups = Make<TUcStringList>();
   groups->SetSorted(true);
   pmSendLang->Items()->Clear();
@@ -550,7 +550,7 @@ void TfrmSkype_Monitor::ShowReceivedResult() {
 void TfrmSkype_Monitor::AppendHistory(const WideString& partnerHandle, const WideString& record) {
   try {
     // The UTF-16 program directory, where the viewer looks.
-    AppendHistoryRecord(WideExtractFilePath(WideParamStr(0)), partnerHandle, record, Now());
+    AppendHistoryRecord(WideProgramDirectory(), partnerHandle, record, Now());
   } catch (const Exception& e) {
     ShowMessage(e.Message());
   }

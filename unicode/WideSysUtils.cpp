@@ -143,6 +143,8 @@ WideString WideParamStr(int index) {
   return WideCommandLineParam(GetCommandLineW(), index);
 }
 
+WideString WideProgramDirectory() { return WideExtractFilePath(WideParamStr(0)); }
+
 WideString WideModuleFileName(HMODULE module) {
   wchar_t buffer[MAX_PATH];
   const DWORD n = GetModuleFileNameWideOrAnsi(module, buffer, MAX_PATH);

@@ -49,6 +49,9 @@ void FindDataAnsiToWide(const WIN32_FIND_DATAA& ansi, WIN32_FIND_DATAW& wide);
 // 0: the program's file name; n: the n-th argument of the wide command
 // line, empty when there are fewer.
 WideString WideParamStr(int index);
+// The folder of the program's file, with its backslash: where its data
+// files, configuration and history live.
+WideString WideProgramDirectory();
 // Raises the system error when the name cannot be had.
 WideString WideModuleFileName(HMODULE module);
 WideString WideSysErrorMessage(DWORD code);

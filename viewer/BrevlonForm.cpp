@@ -33,8 +33,7 @@ namespace {
 
 // Paths are built in UTF-16 throughout, so a program directory or partner
 // name outside the system code page still finds its files.
-WideString WideProgramDirectory() { return WideExtractFilePath(WideParamStr(0)); }
-WideString HistoryFolder() { return WideProgramDirectory() + L"History\\"; }
+WideString HistoryFolder() { return ::HistoryFolder(WideProgramDirectory()); }
 
 constexpr Integer faDirectory = FILE_ATTRIBUTE_DIRECTORY;
 constexpr Integer faAnyFile = 0x3F;
