@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "BrevlonDriver.h"
 #include "EngineBinding.h"
 
 namespace {
@@ -34,19 +35,7 @@ HWND FindProcessWindow(const wchar_t* className) {
 }
 
 int CountProcessWindows(const wchar_t* className) {
-  std::pair<const wchar_t*, int> found{className, 0};
-  EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL __attribute__((stdcall)) {
-        auto& f = *reinterpret_cast<std::pair<const wchar_t*, int>*>(data);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (pid == GetCurrentProcessId() && std::wstring(name) == f.first) ++f.second;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found.second;
+  return static_cast<int>(TopLevelWindowsOf(GetCurrentProcessId(), className).size());
 }
 
 WindowAction::WindowAction(const wchar_t* className, std::function<void(HWND)> action)
