@@ -244,7 +244,10 @@ void TSkinForm::ShowAgain() {
 
 // ---- detaching ----
 
+// The window, its form object, its MDI client and the menu items given
+// handlers get back what they had before.
 void TSkinForm::RestoreProcedures() {
+  UnbindMenuItems();
   if (form_ && savedFormProc_) {
     form_->WindowProc = savedFormProc_;
     savedFormProc_.Clear();
