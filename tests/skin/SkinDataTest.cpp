@@ -106,6 +106,14 @@ class MessageBoxCloser {
   std::thread thread_;
 };
 
+// Reads a package into the component as its "SkinStream" would.
+void LoadPackage(TSkinData& skin, const std::string& package) {
+  const std::string value = Int32(static_cast<std::int32_t>(package.size())) + package;
+  TOwn<TMemoryStream> stream = Make<TMemoryStream>();
+  stream->SetBytes(value.data(), value.size());
+  skin.ReadSkinStream(*stream);
+}
+
 std::uint32_t Crc32(const std::string& bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
   for (unsigned char c : bytes) {
@@ -213,7 +221,7 @@ TEST(SkinData, AuthoredSkinAsTheMainFormReadsIt) {
   EXPECT_EQ(skin->SkinTrackVert->Bitmap->Height(), 16);
 
   // Derived pictures: the mirrored combo button, the arrow without magenta,
-  // the form colour and the tool-bar gradient made from it.
+  // the form colour, and the tool-bar gradient made before it was sampled.
   TBitmap* combo = skin->SkinComboButton->Bitmap.get();
   TBitmap* mirrored = skin->SkinComboButton->Bitmap2.get();
   ASSERT_EQ(mirrored->Width(), combo->Width());
@@ -229,9 +237,10 @@ TEST(SkinData, AuthoredSkinAsTheMainFormReadsIt) {
   EXPECT_EQ(gradient->Width(), 10);
   EXPECT_EQ(gradient->Height(), 40);
   EXPECT_EQ(gradient->Canvas()->Pixels(5, 0), BlendColors(skin->ColorButtonFace, clWhite, 15));
-  const int level = SaturationLevel(skin->FormColor);
-  const TColor end = level > 110 ? BlendColors(skin->FormColor, clWhite, (5625 - 25 * level) / 140 + 50)
-                                 : BlendColors(clGray, skin->FormColor, 15);
+  const TColor before = clBtnFace;  // a component's form colour before its first skin
+  const int level = SaturationLevel(before);
+  const TColor end = level > 110 ? BlendColors(before, clWhite, (5625 - 25 * level) / 140 + 50)
+                                 : BlendColors(clGray, before, 15);
   // The last band is within one step of the end colour.
   const COLORREF last = static_cast<COLORREF>(gradient->Canvas()->Pixels(5, 39));
   for (int shift : {0, 8, 16}) EXPECT_LE(std::abs(int((last >> shift) & 0xFF) - int((end >> shift) & 0xFF)), 1);
@@ -372,12 +381,7 @@ TEST(SkinData, SunkEdgeAndComboButtonAreComposedIntoStrips) {
 // without one leaves no arrow from the skin loaded before.
 TEST(SkinData, TheComboArrowComesFromTheSkinLoadedLast) {
   TOwn<TSkinData> skin = Make<TSkinData>(nullptr);
-  auto load = [&](const std::string& package) {
-    const std::string value = Int32(static_cast<std::int32_t>(package.size())) + package;
-    TOwn<TMemoryStream> stream = Make<TMemoryStream>();
-    stream->SetBytes(value.data(), value.size());
-    skin->ReadSkinStream(*stream);
-  };
+  auto load = [&](const std::string& package) { LoadPackage(*skin, package); };
   const std::string withCombo =
       Package({{"skin.ini", "[ComboButton]\r\nImage=combo.bmp\r\n"}, {"combo.bmp", Bmp(68, 17, clBlue)}});
   const std::pair<const char*, std::string> without[] = {
@@ -392,6 +396,32 @@ TEST(SkinData, TheComboArrowComesFromTheSkinLoadedLast) {
     EXPECT_FALSE(skin->NoSkin()) << name;
     EXPECT_TRUE(skin->SkinComboArrow->Bitmap->Empty()) << name;
   }
+}
+
+// The tool-bar gradient is built before the skin's form colour is
+// sampled from its caption strip: it blends the form colour that stood
+// before, the system face colour for a component's first skin. A skin
+// with a red caption tints the tool bars only from the next load on.
+TEST(SkinData, TheToolBarGradientBlendsTheFormColourThatStoodBefore) {
+  const std::string red =
+      Package({{"skin.ini", "[Personality]\r\nTop=top.bmp\r\n"}, {"top.bmp", Bmp(30, 20, clRed)}});
+  const std::string plain = Package({{"skin.ini", "[Buttons]\r\n"}});
+  auto bottom = [](const TSkinData& skin) {
+    return static_cast<COLORREF>(skin.SkinToolbarGradient->Bitmap->Canvas()->Pixels(5, 39));
+  };
+  auto redTinted = [](COLORREF c) { return GetRValue(c) - GetGValue(c) > 40 && GetRValue(c) - GetBValue(c) > 40; };
+  TOwn<TSkinData> skin = Make<TSkinData>(nullptr);
+  TOwn<TSkinData> other = Make<TSkinData>(nullptr);
+  LoadPackage(*skin, red);
+  LoadPackage(*other, plain);
+  EXPECT_EQ(skin->FormColor, clRed);
+  EXPECT_EQ(bottom(*skin), bottom(*other)) << "the first skin's own caption does not tint it";
+  EXPECT_FALSE(redTinted(bottom(*skin)));
+  LoadPackage(*skin, red);
+  EXPECT_TRUE(redTinted(bottom(*skin)));
+  LoadPackage(*skin, plain);
+  EXPECT_TRUE(redTinted(bottom(*skin))) << "the red caption of the skin before";
+  EXPECT_EQ(skin->FormColor, skin->ColorButtonFace);
 }
 
 TEST(SkinData, LoadingRules) {
