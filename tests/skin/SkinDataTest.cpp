@@ -3,6 +3,7 @@
 // and derived elements, and the component's loading rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "Forms.h"
 #include "SkinData.h"
 #include "SkinDraw.h"
+#include "SkinManager.h"
 #include "SkinReader.h"
+#include "SkinWindowSupport.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -112,6 +115,16 @@ void LoadPackage(TSkinData& skin, const std::string& package) {
   TOwn<TMemoryStream> stream = Make<TMemoryStream>();
   stream->SetBytes(value.data(), value.size());
   skin.ReadSkinStream(*stream);
+}
+
+// The window's caption buttons that stand for no element the skin holds
+// (addresses are only compared).
+int StaleCaptionButtons(const TSkinForm& skinner, const TSkinData& skin) {
+  const auto& held = skin.SkinCaptionButtons;
+  int stale = 0;
+  for (const auto& button : skinner.CaptionButtons())
+    stale += std::none_of(held.begin(), held.end(), [&](const auto& e) { return e.get() == &button->Element; });
+  return stale;
 }
 
 std::uint32_t Crc32(const std::string& bytes) {
@@ -422,6 +435,95 @@ TEST(SkinData, TheToolBarGradientBlendsTheFormColourThatStoodBefore) {
   LoadPackage(*skin, plain);
   EXPECT_TRUE(redTinted(bottom(*skin))) << "the red caption of the skin before";
   EXPECT_EQ(skin->FormColor, skin->ColorButtonFace);
+}
+
+// A skin loaded at run time over a skinned window fails part way through
+// its caption buttons (an image that is no bitmap). The user is told so,
+// and the window, repainted while the message is up, no longer has the
+// caption buttons whose elements the load freed. Afterwards the window
+// stays skinned without caption buttons, new windows are not skinned
+// with the component, and a load that succeeds gives the buttons back.
+TEST(SkinData, ALoadFailingPartWayLeavesNoWindowWithTheElementsItFreed) {
+  const std::string pattern = Resource("PATTERN_SKN");
+  TSkinReader reader;
+  TOwn<TMemoryStream> source = Make<TMemoryStream>();
+  source->SetBytes(pattern.data(), pattern.size());
+  ASSERT_TRUE(reader.ReadPackage(*source));
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const AnsiString& name : reader.Names()) {
+    TOwn<TMemoryStream> member = Make<TMemoryStream>();
+    reader.ExtractMember(name, *member);
+    // The maximize button, the second caption button, is damaged.
+    members.emplace_back(name, name == "max.bmp" ? std::string("not a bitmap")
+                                                 : std::string(static_cast<const char*>(member->Memory()),
+                                                               static_cast<std::size_t>(member->Size())));
+  }
+  TempDir dir;
+  WriteFileBytes(dir.File(L"broken.skn"), Package(members));
+  WriteFileBytes(dir.File(L"pattern.skn"), pattern);
+
+  TOwn<TComponent> holder = ReadForm(pattern);
+  TSkinData* skin = SkinOf(holder);
+  TOwn<TForm> form = MakeForm(bsSingle, 120, 120, 300, 160);
+  TSkinForm* s = ShowSkinned(form.get());
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->SkinData(), skin);
+  ASSERT_FALSE(s->CaptionButtons().empty());
+  const HWND w = form->Handle();
+  const TRect close = s->CaptionButtons().front()->Bounds;
+  // While the user is told, the window is repainted from inside the
+  // box's message loop, and none of its caption buttons may stand for an
+  // element the skin no longer holds (freed memory is held back in this
+  // test program, so no new element takes a freed one's address).
+  struct TUnderBox {
+    TSkinForm* skinner;
+    TSkinData* skin;
+    bool seen = false;
+    int stale = 0;
+  } under{s, skin};
+  static TUnderBox* current = nullptr;
+  current = &under;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) __attribute__((stdcall)) {
+    HWND box = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
+    while (box && GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId())
+      box = FindWindowExA(nullptr, box, "#32770", nullptr);
+    if (!box || !IsWindowVisible(box) || !current) return;
+    TUnderBox& u = *current;
+    u.seen = true;
+    RedrawWindow(u.skinner->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    u.stale += StaleCaptionButtons(*u.skinner, *u.skin);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  });
+  skin->SetSkinFile(dir.AnsiPath() + "broken.skn");
+  KillTimer(nullptr, timer);
+  current = nullptr;
+  EXPECT_TRUE(under.seen);
+  EXPECT_EQ(under.stale, 0);
+  EXPECT_TRUE(skin->NoSkin());
+  EXPECT_TRUE(s->CaptionButtons().empty());
+
+  // The skin change queued after the load runs; the frame is painted on,
+  // the caption plain where the close button was (each column of the
+  // caption strip has one colour).
+  PumpMessages(400);
+  ASSERT_EQ(SkinManager->FindSkinForm(w), s);
+  EXPECT_TRUE(s->CaptionButtons().empty());
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  const Image shot = SaveWindowScreenshot(w, "skin-failed-load");
+  EXPECT_EQ(shot.At(200, 13), FramePixel(skin->SkinBorderTop->Bitmap.get(), 1, 2, true, 60, 13));
+  const int x = (close.left + close.right) / 2;
+  ASSERT_GT(close.top, 1);
+  EXPECT_EQ(shot.At(x, (close.top + close.bottom) / 2), shot.At(x, 1));
+  TOwn<TForm> later = MakeForm(bsSingle, 500, 120, 200, 100);
+  later->Show();
+  SetForegroundWindow(later->Handle());
+  PumpMessages(400);
+  EXPECT_EQ(SkinManager->FindSkinForm(later->Handle()), nullptr);
+
+  skin->SetSkinFile(dir.AnsiPath() + "pattern.skn");
+  EXPECT_FALSE(skin->NoSkin());
+  ASSERT_TRUE(PumpUntil([&] { return !s->CaptionButtons().empty(); }, 2000));
+  EXPECT_EQ(StaleCaptionButtons(*s, *skin), 0);
 }
 
 TEST(SkinData, LoadingRules) {
