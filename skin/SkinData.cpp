@@ -85,6 +85,11 @@ void TSkinData::WriteSkinStream(TStream& stream) {
 bool TSkinData::LoadSkin() {
   noSkin_ = true;
   if (IsDesigning(this)) return false;
+  // The load frees the caption-button elements, also when it fails part
+  // way and the user is told so while the windows go on painting: their
+  // caption buttons go first, and come back with a skin change once a
+  // load has succeeded.
+  if (SkinManager) SkinManager->FreeCaptionButtons(this);
   try {
     return ReadSkin();
   } catch (const Exception& e) {

@@ -97,9 +97,11 @@ void TSkinData::ParseSkinDescription() {
   FixFrameCounts();
   BuildComboImages();
   BuildComboArrow();
-  // The tool-bar gradient is made from this skin's form colour.
-  FormColor = SampleFormColor();
+  // The gradient is built before this skin's form colour is sampled: it
+  // blends the form colour that stood before (the system face colour at
+  // the first load), which gives the tool bars their look.
   BuildToolbarGradient();
+  FormColor = SampleFormColor();
   ButtonFaceBrush.reset(CreateSolidBrush(ColorToRGB(ColorButtonFace)));
   noSkin_ = false;
 }

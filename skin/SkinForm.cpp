@@ -244,7 +244,10 @@ void TSkinForm::ShowAgain() {
 
 // ---- detaching ----
 
+// The window, its form object, its MDI client and the menu items given
+// handlers get back what they had before.
 void TSkinForm::RestoreProcedures() {
+  UnbindMenuItems();
   if (form_ && savedFormProc_) {
     form_->WindowProc = savedFormProc_;
     savedFormProc_.Clear();
@@ -289,7 +292,8 @@ void TSkinForm::Unskin() {
     SetMenu(window_, menuBar_->MenuHandle());
     FreeAndNil(menuBar_);
   }
-  if (stage_ != kStageDestroying && (mdiKind_ == kMdiChild || !child_)) {
+  // A window not started yet never had the skinned frame: it keeps its size.
+  if (stage_ != kStageDestroying && stage_ != kStageAttached && (mdiKind_ == kMdiChild || !child_)) {
     // The client keeps its size; the system's frame comes back around it.
     RECT r{};
     GetWindowRect(window_, &r);

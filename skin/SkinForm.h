@@ -234,6 +234,9 @@ class TSkinForm : public TComponent {
   // The active MDI child of a frame is maximized.
   bool ActiveMdiChildMaximized() const;
 
+ protected:
+  void Notification(TComponent* c, TOperation op) override;
+
  private:
   friend class TSkinMenu;
   friend class TSkinFormLoop;
@@ -292,6 +295,10 @@ class TSkinForm : public TComponent {
   void DrawSkinnedItem(TMenuItem* item, TCanvas* canvas, const TRect& rect, bool selected, HMENU menu);
   void DrawItemText(TCanvas* canvas, TMenuItem* item, const WideString& text, TRect& rect, UINT flags,
                     bool selected, bool measuring);
+  // Handlers given to a menu item are recorded, and taken back from every
+  // recorded item when the skinner lets go of its window.
+  void ItemBound(TMenuItem* item);
+  void UnbindMenuItems();
   void SystemMenuClick(TObject* sender);
   void Nt4MenuClick(TObject* sender);
 
@@ -356,4 +363,5 @@ class TSkinForm : public TComponent {
   bool hiddenUntilStart_ = false;
   AnsiString windowName_;
   TSkinFormLoop* loop_ = nullptr;  // the innermost running
+  std::vector<TMenuItem*> boundItems_;
 };

@@ -2,6 +2,7 @@
 // menus, the submenus of the skinned menu bar) and the skin's own
 // system menu.
 #include <algorithm>
+#include <utility>
 
 #include "AnsiToWide.h"
 #include "SkinDraw.h"
@@ -31,6 +32,30 @@ void ForEachItem(TMenuItem* item, const auto& visit) {
 
 // ---- owner-draw switching ----
 
+void TSkinForm::ItemBound(TMenuItem* item) {
+  if (std::find(boundItems_.begin(), boundItems_.end(), item) != boundItems_.end()) return;
+  boundItems_.push_back(item);
+  // Told when the item goes: by the item, or by the owner both share.
+  item->FreeNotification(this);
+}
+
+void TSkinForm::UnbindMenuItems() {
+  const auto draw = MakeEvent<&TSkinForm::DrawMenuItem>(this);
+  const auto measureMenu = MakeEvent<&TSkinForm::MeasureMenuItem>(this);
+  const auto measurePopup = MakeEvent<&TSkinForm::MeasurePopupItem>(this);
+  for (TMenuItem* item : std::exchange(boundItems_, {})) {
+    // Handlers the application gave in the meantime stay.
+    if (item->OnDrawItem == draw) item->OnDrawItem.Clear();
+    if (item->OnMeasureItem == measureMenu || item->OnMeasureItem == measurePopup) item->OnMeasureItem.Clear();
+    item->RemoveFreeNotification(this);
+  }
+}
+
+void TSkinForm::Notification(TComponent* c, TOperation op) {
+  TComponent::Notification(c, op);
+  if (op == opRemove) std::erase(boundItems_, c);
+}
+
 void TSkinForm::SetItemSkinned(TMenuItem* item, bool on) {
   const auto draw = MakeEvent<&TSkinForm::DrawMenuItem>(this);
   const auto measure = MakeEvent<&TSkinForm::MeasureMenuItem>(this);
@@ -38,6 +63,7 @@ void TSkinForm::SetItemSkinned(TMenuItem* item, bool on) {
     if (on) {
       i->OnDrawItem = draw;
       i->OnMeasureItem = measure;
+      ItemBound(i);
     } else if (i->OnDrawItem == draw) {
       i->OnDrawItem.Clear();
     }
@@ -63,6 +89,7 @@ void TSkinForm::SetPopupsOwnerDraw(TComponent* component, bool on) {
       if (on) {
         item->OnDrawItem = draw;
         if (!item->OnMeasureItem) item->OnMeasureItem = measure;
+        ItemBound(item);
       } else {
         // Handlers of the application's own stay.
         if (item->OnDrawItem == draw) item->OnDrawItem.Clear();
@@ -85,6 +112,7 @@ void TSkinForm::SetMainMenusOwnerDraw(TComponent* component, bool on) {
         if (on && !item->OnDrawItem) {
           item->OnDrawItem = draw;
           item->OnMeasureItem = measure;
+          ItemBound(item);
         } else if (!on) {
           if (item->OnDrawItem == draw) item->OnDrawItem.Clear();
           if (item->OnMeasureItem == measure) item->OnMeasureItem.Clear();

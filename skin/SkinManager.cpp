@@ -339,9 +339,11 @@ void TSkinManage::PurgeReleased() {
   }
 }
 
-void TSkinManage::RefreshSkinForms() {
+void TSkinManage::RefreshSkinForms() { FreeCaptionButtons(ActionSkinData); }
+
+void TSkinManage::FreeCaptionButtons(const TSkinData* data) {
   for (TSkinForm* s : skinForms_)
-    if (s->SkinData() == ActionSkinData) s->FreeCaptionButtons();
+    if (s->SkinData() == data) s->FreeCaptionButtons();
 }
 
 void TSkinManage::SetMdiMaximized(bool on) {

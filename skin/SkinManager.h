@@ -84,6 +84,8 @@ class TSkinManage : public TObject {
   void PurgeReleased();
   // The caption buttons of every window skinned with the action skin data.
   void RefreshSkinForms();
+  // The caption buttons of every window skinned with the data.
+  void FreeCaptionButtons(const TSkinData* data);
   void SetMdiMaximized(bool on);
   bool MdiMaximized() const { return mdiMaximized_; }
 

@@ -531,6 +531,48 @@ TEST_F(SkinClassifyTest, ToolBarButtonsDrawnFromTheSkin) {
   EXPECT_FALSE(toolBar->OnCustomDrawButton);
 }
 
+// The items of a tool bar's menu and of a tool button's menu (one not
+// owned by the form) get the skin's item handlers; unskinned, they lose
+// them, and measuring an item no longer reaches the freed skinner (freed
+// memory is filled in this test program).
+TEST_F(SkinClassifyTest, ToolBarMenuItemsLoseTheSkinsHandlersWhenUnskinned) {
+  InitCommonControl(ICC_BAR_CLASSES);
+  auto addItem = [](TMenuItem* parent, const char* caption) {
+    TMenuItem* item = New<TMenuItem>(parent->Owner());
+    item->SetCaption(caption);
+    parent->Add(item);
+    return item;
+  };
+  TMainMenu* barMenu = New<TMainMenu>(form_.get());
+  TMenuItem* file = addItem(barMenu->Items(), "File");
+  TMenuItem* open = addItem(file, "Open");
+  TOwn<TPopupMenu> elsewhere = Make<TPopupMenu>(nullptr);
+  TMenuItem* tools = addItem(elsewhere->Items(), "Tools");
+  TMenuItem* options = addItem(tools, "Options");
+  TToolBar* toolBar = Place<TToolBar>(form_.get(), 0, 0, 400, 30);
+  toolBar->SetMenu(barMenu);
+  auto* button = New<TToolButton>(form_.get());
+  button->SetParent(toolBar);
+  button->SetMenuItem(tools);
+  ShowForm();
+  TMenuItem* const items[] = {file, open, tools, options};
+  for (const TMenuItem* item : items)
+    ASSERT_TRUE(item->OnMeasureItem == MakeEvent<&TSkinForm::MeasureMenuItem>(skinner_)) << item->Caption();
+
+  Skin()->SetActive(false);
+  ASSERT_TRUE(PumpUntil([&] { return !SkinManager->FindSkinForm(form_->Handle()); }, 2000));
+  TOwn<TBitmap> face = Make<TBitmap>();
+  face->SetSize(100, 20);
+  for (TMenuItem* item : items) {
+    EXPECT_FALSE(item->OnDrawItem) << item->Caption();
+    EXPECT_FALSE(item->OnMeasureItem) << item->Caption();
+    int width = 0, height = 0;
+    item->MeasureItem(face->Canvas(), width, height);
+  }
+  Skin()->SetActive(true);
+  EXPECT_NE(WaitSkinned(form_->Handle()), nullptr);
+}
+
 TEST_F(SkinClassifyTest, ScrollSkinnerReplacedOnRequest) {
   TMemo* memo = Place<TMemo>(form_.get(), 10, 10, 200, 100);
   ShowForm();

@@ -3,6 +3,7 @@
 // and derived elements, and the component's loading rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "Forms.h"
 #include "SkinData.h"
 #include "SkinDraw.h"
+#include "SkinManager.h"
 #include "SkinReader.h"
+#include "SkinWindowSupport.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -105,6 +108,24 @@ class MessageBoxCloser {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
+
+// Reads a package into the component as its "SkinStream" would.
+void LoadPackage(TSkinData& skin, const std::string& package) {
+  const std::string value = Int32(static_cast<std::int32_t>(package.size())) + package;
+  TOwn<TMemoryStream> stream = Make<TMemoryStream>();
+  stream->SetBytes(value.data(), value.size());
+  skin.ReadSkinStream(*stream);
+}
+
+// The window's caption buttons that stand for no element the skin holds
+// (addresses are only compared).
+int StaleCaptionButtons(const TSkinForm& skinner, const TSkinData& skin) {
+  const auto& held = skin.SkinCaptionButtons;
+  int stale = 0;
+  for (const auto& button : skinner.CaptionButtons())
+    stale += std::none_of(held.begin(), held.end(), [&](const auto& e) { return e.get() == &button->Element; });
+  return stale;
+}
 
 std::uint32_t Crc32(const std::string& bytes) {
   std::uint32_t crc = 0xFFFFFFFFu;
@@ -213,7 +234,7 @@ TEST(SkinData, AuthoredSkinAsTheMainFormReadsIt) {
   EXPECT_EQ(skin->SkinTrackVert->Bitmap->Height(), 16);
 
   // Derived pictures: the mirrored combo button, the arrow without magenta,
-  // the form colour and the tool-bar gradient made from it.
+  // the form colour, and the tool-bar gradient made before it was sampled.
   TBitmap* combo = skin->SkinComboButton->Bitmap.get();
   TBitmap* mirrored = skin->SkinComboButton->Bitmap2.get();
   ASSERT_EQ(mirrored->Width(), combo->Width());
@@ -229,9 +250,10 @@ TEST(SkinData, AuthoredSkinAsTheMainFormReadsIt) {
   EXPECT_EQ(gradient->Width(), 10);
   EXPECT_EQ(gradient->Height(), 40);
   EXPECT_EQ(gradient->Canvas()->Pixels(5, 0), BlendColors(skin->ColorButtonFace, clWhite, 15));
-  const int level = SaturationLevel(skin->FormColor);
-  const TColor end = level > 110 ? BlendColors(skin->FormColor, clWhite, (5625 - 25 * level) / 140 + 50)
-                                 : BlendColors(clGray, skin->FormColor, 15);
+  const TColor before = clBtnFace;  // a component's form colour before its first skin
+  const int level = SaturationLevel(before);
+  const TColor end = level > 110 ? BlendColors(before, clWhite, (5625 - 25 * level) / 140 + 50)
+                                 : BlendColors(clGray, before, 15);
   // The last band is within one step of the end colour.
   const COLORREF last = static_cast<COLORREF>(gradient->Canvas()->Pixels(5, 39));
   for (int shift : {0, 8, 16}) EXPECT_LE(std::abs(int((last >> shift) & 0xFF) - int((end >> shift) & 0xFF)), 1);
@@ -372,12 +394,7 @@ TEST(SkinData, SunkEdgeAndComboButtonAreComposedIntoStrips) {
 // without one leaves no arrow from the skin loaded before.
 TEST(SkinData, TheComboArrowComesFromTheSkinLoadedLast) {
   TOwn<TSkinData> skin = Make<TSkinData>(nullptr);
-  auto load = [&](const std::string& package) {
-    const std::string value = Int32(static_cast<std::int32_t>(package.size())) + package;
-    TOwn<TMemoryStream> stream = Make<TMemoryStream>();
-    stream->SetBytes(value.data(), value.size());
-    skin->ReadSkinStream(*stream);
-  };
+  auto load = [&](const std::string& package) { LoadPackage(*skin, package); };
   const std::string withCombo =
       Package({{"skin.ini", "[ComboButton]\r\nImage=combo.bmp\r\n"}, {"combo.bmp", Bmp(68, 17, clBlue)}});
   const std::pair<const char*, std::string> without[] = {
@@ -392,6 +409,121 @@ TEST(SkinData, TheComboArrowComesFromTheSkinLoadedLast) {
     EXPECT_FALSE(skin->NoSkin()) << name;
     EXPECT_TRUE(skin->SkinComboArrow->Bitmap->Empty()) << name;
   }
+}
+
+// The tool-bar gradient is built before the skin's form colour is
+// sampled from its caption strip: it blends the form colour that stood
+// before, the system face colour for a component's first skin. A skin
+// with a red caption tints the tool bars only from the next load on.
+TEST(SkinData, TheToolBarGradientBlendsTheFormColourThatStoodBefore) {
+  const std::string red =
+      Package({{"skin.ini", "[Personality]\r\nTop=top.bmp\r\n"}, {"top.bmp", Bmp(30, 20, clRed)}});
+  const std::string plain = Package({{"skin.ini", "[Buttons]\r\n"}});
+  auto bottom = [](const TSkinData& skin) {
+    return static_cast<COLORREF>(skin.SkinToolbarGradient->Bitmap->Canvas()->Pixels(5, 39));
+  };
+  auto redTinted = [](COLORREF c) { return GetRValue(c) - GetGValue(c) > 40 && GetRValue(c) - GetBValue(c) > 40; };
+  TOwn<TSkinData> skin = Make<TSkinData>(nullptr);
+  TOwn<TSkinData> other = Make<TSkinData>(nullptr);
+  LoadPackage(*skin, red);
+  LoadPackage(*other, plain);
+  EXPECT_EQ(skin->FormColor, clRed);
+  EXPECT_EQ(bottom(*skin), bottom(*other)) << "the first skin's own caption does not tint it";
+  EXPECT_FALSE(redTinted(bottom(*skin)));
+  LoadPackage(*skin, red);
+  EXPECT_TRUE(redTinted(bottom(*skin)));
+  LoadPackage(*skin, plain);
+  EXPECT_TRUE(redTinted(bottom(*skin))) << "the red caption of the skin before";
+  EXPECT_EQ(skin->FormColor, skin->ColorButtonFace);
+}
+
+// A skin loaded at run time over a skinned window fails part way through
+// its caption buttons (an image that is no bitmap). The user is told so,
+// and the window, repainted while the message is up, no longer has the
+// caption buttons whose elements the load freed. Afterwards the window
+// stays skinned without caption buttons, new windows are not skinned
+// with the component, and a load that succeeds gives the buttons back.
+TEST(SkinData, ALoadFailingPartWayLeavesNoWindowWithTheElementsItFreed) {
+  const std::string pattern = Resource("PATTERN_SKN");
+  TSkinReader reader;
+  TOwn<TMemoryStream> source = Make<TMemoryStream>();
+  source->SetBytes(pattern.data(), pattern.size());
+  ASSERT_TRUE(reader.ReadPackage(*source));
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const AnsiString& name : reader.Names()) {
+    TOwn<TMemoryStream> member = Make<TMemoryStream>();
+    reader.ExtractMember(name, *member);
+    // The maximize button, the second caption button, is damaged.
+    members.emplace_back(name, name == "max.bmp" ? std::string("not a bitmap")
+                                                 : std::string(static_cast<const char*>(member->Memory()),
+                                                               static_cast<std::size_t>(member->Size())));
+  }
+  TempDir dir;
+  WriteFileBytes(dir.File(L"broken.skn"), Package(members));
+  WriteFileBytes(dir.File(L"pattern.skn"), pattern);
+
+  TOwn<TComponent> holder = ReadForm(pattern);
+  TSkinData* skin = SkinOf(holder);
+  TOwn<TForm> form = MakeForm(bsSingle, 120, 120, 300, 160);
+  TSkinForm* s = ShowSkinned(form.get());
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->SkinData(), skin);
+  ASSERT_FALSE(s->CaptionButtons().empty());
+  const HWND w = form->Handle();
+  const TRect close = s->CaptionButtons().front()->Bounds;
+  // While the user is told, the window is repainted from inside the
+  // box's message loop, and none of its caption buttons may stand for an
+  // element the skin no longer holds (freed memory is held back in this
+  // test program, so no new element takes a freed one's address).
+  struct TUnderBox {
+    TSkinForm* skinner;
+    TSkinData* skin;
+    bool seen = false;
+    int stale = 0;
+  } under{s, skin};
+  static TUnderBox* current = nullptr;
+  current = &under;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) __attribute__((stdcall)) {
+    HWND box = FindWindowExA(nullptr, nullptr, "#32770", nullptr);
+    while (box && GetWindowThreadProcessId(box, nullptr) != GetCurrentThreadId())
+      box = FindWindowExA(nullptr, box, "#32770", nullptr);
+    if (!box || !IsWindowVisible(box) || !current) return;
+    TUnderBox& u = *current;
+    u.seen = true;
+    RedrawWindow(u.skinner->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    u.stale += StaleCaptionButtons(*u.skinner, *u.skin);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  });
+  skin->SetSkinFile(dir.AnsiPath() + "broken.skn");
+  KillTimer(nullptr, timer);
+  current = nullptr;
+  EXPECT_TRUE(under.seen);
+  EXPECT_EQ(under.stale, 0);
+  EXPECT_TRUE(skin->NoSkin());
+  EXPECT_TRUE(s->CaptionButtons().empty());
+
+  // The skin change queued after the load runs; the frame is painted on,
+  // the caption plain where the close button was (each column of the
+  // caption strip has one colour).
+  PumpMessages(400);
+  ASSERT_EQ(SkinManager->FindSkinForm(w), s);
+  EXPECT_TRUE(s->CaptionButtons().empty());
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+  const Image shot = SaveWindowScreenshot(w, "skin-failed-load");
+  EXPECT_EQ(shot.At(200, 13), FramePixel(skin->SkinBorderTop->Bitmap.get(), 1, 2, true, 60, 13));
+  const int x = (close.left + close.right) / 2;
+  ASSERT_GT(close.top, 1);
+  EXPECT_EQ(shot.At(x, (close.top + close.bottom) / 2), shot.At(x, 1));
+  TOwn<TForm> later = MakeForm(bsSingle, 500, 120, 200, 100);
+  later->Show();
+  SetForegroundWindow(later->Handle());
+  PumpMessages(400);
+  EXPECT_EQ(SkinManager->FindSkinForm(later->Handle()), nullptr);
+
+  skin->SetSkinFile(dir.AnsiPath() + "pattern.skn");
+  EXPECT_FALSE(skin->NoSkin());
+  ASSERT_TRUE(PumpUntil([&] { return !s->CaptionButtons().empty(); }, 2000));
+  EXPECT_EQ(StaleCaptionButtons(*s, *skin), 0);
 }
 
 TEST(SkinData, LoadingRules) {

@@ -136,6 +136,33 @@ TEST_F(SkinFrameTest, WithoutFrameSkinningTheSystemFrameStays) {
   EXPECT_EQ(GetWindowRgn(form->Handle(), region.get()), ERROR);
 }
 
+// A window unskinned before its start message (here: its skin component
+// goes as soon as the window is shown) never had the skinned frame: it
+// keeps its size and its client area.
+TEST_F(SkinFrameTest, UnskinnedBeforeItsStartAWindowKeepsItsSize) {
+  for (TFormBorderStyle border : {bsSizeable, bsSingle, bsDialog}) {
+    TOwn<TComponent> holder = ReadSkinComponent("PATTERN_SKN");
+    TOwn<TForm> form = MakeForm(border, 60, 60, 240, 120);
+    const HWND w = form->Handle();
+    form->Show();
+    SetForegroundWindow(w);
+    const TSkinForm* s = SkinManager->FindSkinForm(w);
+    ASSERT_NE(s, nullptr) << border;
+    ASSERT_EQ(s->Stage(), kStageAttached) << border;
+    ASSERT_EQ(s->SkinData(), SkinDataOf(holder)) << border;
+    RECT before{}, after{};
+    GetWindowRect(w, &before);
+    holder.reset();
+    EXPECT_EQ(SkinManager->FindSkinForm(w), nullptr) << border;
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left) << border;
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << border;
+    EXPECT_EQ(form->ClientWidth(), 240) << border;
+    EXPECT_EQ(form->ClientHeight(), 120) << border;
+    PumpMessages(50);
+  }
+}
+
 TEST_F(SkinFrameTest, OnWindows2000TheCaptionStyleGoesWhileSkinned) {
   const DWORD version = SkinManager->SystemVersion;
   SkinManager->SystemVersion = 0x00000005;  // NT 5.0

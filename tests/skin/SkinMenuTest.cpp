@@ -429,6 +429,49 @@ TEST_F(SkinMenuTest, UnskinningAWindowWhoseMenuIsOpenEndsTheMenu) {
   }
 }
 
+// The window of a skinned form is made again: its skinner lets go of the
+// old window and is freed (freed memory is filled in this test program),
+// and the form's popup items are measured with the new window's skinner
+// as they were with the first.
+TEST_F(SkinMenuTest, PopupItemsFollowTheSkinnerOfAWindowMadeAgain) {
+  struct TCase {
+    const char* what;
+    void (*remake)(TForm*);
+  };
+  const TCase cases[] = {
+      {"border style", [](TForm* f) { f->SetBorderStyle(bsSizeable); }},
+      {"border icons", [](TForm* f) { f->SetBorderIcons({biSystemMenu}); }},
+      {"form style", [](TForm* f) { f->SetFormStyle(fsMDIForm); }},
+  };
+  for (const TCase& c : cases) {
+    TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 200);
+    TPopupMenu* menu = New<TPopupMenu>(form.get());
+    TMenuItem* item = AddItem(menu->Items(), "Item");
+    auto shownWidth = [&] {
+      int width = 0;
+      TMenuWatch watch([&](HWND popup) {
+        if (!popup) return false;
+        const RECT r = ItemRect(popup, 0);
+        width = r.right - r.left;
+        return true;
+      });
+      menu->Popup(200, 200);
+      return width;
+    };
+    ASSERT_NE(ShowSkinned(form.get()), nullptr) << c.what;
+    const int skinnedWidth = shownWidth();
+    const HWND old = form->Handle();
+    c.remake(form.get());
+    ASSERT_NE(form->Handle(), old) << c.what;
+    SetForegroundWindow(form->Handle());
+    TSkinForm* s = WaitSkinned(form->Handle());
+    ASSERT_NE(s, nullptr) << c.what;
+    EXPECT_TRUE(item->OnDrawItem == MakeEvent<&TSkinForm::DrawMenuItem>(s)) << c.what;
+    EXPECT_TRUE(item->OnMeasureItem == MakeEvent<&TSkinForm::MeasurePopupItem>(s)) << c.what;
+    EXPECT_EQ(shownWidth(), skinnedWidth) << c.what;
+  }
+}
+
 namespace {
 
 // A right-to-left system, which Wine never is.
