@@ -325,4 +325,55 @@ TEST_F(Brevlon, ScreenshotOfAPartnersHistory) {
             ScreenColor(COLOR_HIGHLIGHT));
 }
 
+
+// The width of a caption in the form's font (Tahoma, height -11).
+int CaptionWidth(const std::wstring& caption) {
+  const HDC dc = GetDC(nullptr);
+  const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+TEST(BrevlonLayout, TheDateLabelsShowTheirWholeTextInEitherLanguage) {
+  struct Case {
+    int langIndex;
+    std::wstring from, to;
+  };
+  for (const Case& c : {Case{0, L"\x4ECE", L"\x81F3"}, Case{1, L"From", L"To"}}) {
+    SCOPED_TRACE(c.langIndex);
+    BrevlonProgram program;
+    program.WriteConfig("[Option]\r\nLangIndex=" + std::to_string(c.langIndex) + "\r\n");
+    BrevlonProcess brevlon(program, L"");
+    ASSERT_TRUE(brevlon.WaitForForm());
+    const Image image = SaveWindowScreenshot(brevlon.Form(), "brevlon-labels-" + std::to_string(c.langIndex));
+    RECT frame;
+    GetWindowRect(brevlon.Form(), &frame);
+    for (int i = 0; i < 2; ++i) {
+      const std::wstring& caption = i == 0 ? c.from : c.to;
+      SCOPED_TRACE(WideStringToAnsi(caption));
+      // The label's text sits left of its picker, on the picker's rows.
+      RECT picker;
+      GetWindowRect(brevlon.DatePicker(i), &picker);
+      OffsetRect(&picker, -frame.left, -frame.top);
+      const int width = CaptionWidth(caption);
+      int first = -1, last = -1;
+      for (int x = picker.left - width - 8; x < picker.left; ++x)
+        for (int y = picker.top; y < picker.bottom; ++y)
+          if ((image.At(x, y) & 0xFF) < 0x60) {
+            if (first < 0) first = x;
+            last = x;
+          }
+      ASSERT_GE(first, 0) << "no label";
+      // Whole, and clear of the picker.
+      EXPECT_GE(last - first + 1, width - 3);
+      EXPECT_LT(last, picker.left - 2);
+    }
+  }
+}
+
 }  // namespace
