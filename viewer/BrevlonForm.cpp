@@ -4,6 +4,7 @@
 
 #include "HistoryWriter.h"
 #include "MessageTexts.h"
+#include "PartnerFolderName.h"
 
 BEGIN_PUBLISHED(TfrmBrevlon)
   PUBLISH_FIELD(TfrmBrevlon, UcPanel1)
@@ -155,7 +156,12 @@ int TfrmBrevlon::LoadFriendList(const WideString& partner) {
   if (!WideDirectoryExists(folder)) return 0;
   const TOwn<TUcStringList> names = Make<TUcStringList>();
   ListFolderEntries(folder, false, *names);
-  lstFriendList->Items()->AddStrings(*names);
+  const TOwn<TUcStringList> partners = Make<TUcStringList>();
+  for (int i = 0; i < names->GetCount(); ++i) {
+    FFolderNames.push_back(names->Get(i));
+    partners->Add(PartnerOfFolderName(names->Get(i)));
+  }
+  lstFriendList->Items()->AddStrings(*partners);
   if (!partner.empty()) lstFriendList->SetItemIndex(lstFriendList->Items()->IndexOf(partner));
   return names->GetCount();
 }
@@ -171,7 +177,7 @@ void TfrmBrevlon::ReportNoPartnerSelected() {
 }
 
 WideString TfrmBrevlon::PartnerFolder() {
-  return HistoryFolder() + lstFriendList->Items()->Get(lstFriendList->ItemIndex()) + L"\\";
+  return HistoryFolder() + FFolderNames.at(static_cast<std::size_t>(lstFriendList->ItemIndex())) + L"\\";
 }
 
 void TfrmBrevlon::ShowFiles(const TUcStrings& files) {
