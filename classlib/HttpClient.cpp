@@ -4,6 +4,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -24,6 +25,33 @@ bool SplitHeader(const AnsiString& line, AnsiString& name, AnsiString& value) {
 AnsiString PathOf(const AnsiString& target) {
   AnsiString p = target.substr(0, target.find('?'));
   return p.empty() ? AnsiString("/") : p;
+}
+
+// A scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+bool HasScheme(const AnsiString& location) {
+  const std::size_t colon = location.find(':');
+  if (colon == AnsiString::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(location[0]))) return false;
+  return std::all_of(location.begin(), location.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  });
+}
+
+// An absolute path without its "." and ".." segments.
+AnsiString RemoveDotSegments(const AnsiString& path) {
+  std::vector<AnsiString> segments;
+  for (std::size_t start = 1;;) {
+    const std::size_t slash = path.find('/', start);
+    const AnsiString segment = path.substr(start, slash == AnsiString::npos ? AnsiString::npos : slash - start);
+    const bool last = slash == AnsiString::npos;
+    if (segment == ".." && !segments.empty()) segments.pop_back();
+    if (segment != "." && segment != "..") segments.push_back(segment);
+    else if (last) segments.push_back("");  // a final "." or ".." names a folder: "/a/b/.." is "/a/"
+    if (last) break;
+    start = slash + 1;
+  }
+  AnsiString result;
+  for (const AnsiString& segment : segments) result += "/" + segment;
+  return result;
 }
 
 // Digits only: no sign, no hex prefix.
@@ -176,16 +204,24 @@ THttpClient::Url THttpClient::ParseUrl(const AnsiString& url) {
   return u;
 }
 
+// Resolved as a browser resolves a link: only a location that begins
+// with a scheme is absolute, "//" keeps the scheme, a path is taken from
+// the root or from the requested path's folder, a lone query replaces
+// the query; "." and ".." segments are resolved and a fragment is never
+// sent.
 THttpClient::Url THttpClient::ResolveLocation(const Url& base, const AnsiString& location) {
-  if (location.find("://") != AnsiString::npos) return ParseUrl(location);
-  if (location.compare(0, 2, "//") == 0) return ParseUrl((base.Secure ? "https:" : "http:") + location);
+  const AnsiString ref = location.substr(0, location.find('#'));
+  if (HasScheme(ref)) return ParseUrl(ref);
+  if (ref.compare(0, 2, "//") == 0) return ParseUrl((base.Secure ? "https:" : "http:") + ref);
   Url u = base;
-  if (!location.empty() && location[0] == '/') {
-    u.Target = location;
-  } else {
-    AnsiString dir = PathOf(base.Target);
-    u.Target = dir.substr(0, dir.rfind('/') + 1) + location;
-  }
+  const std::size_t query = ref.find('?');
+  const AnsiString path = ref.substr(0, query);
+  const AnsiString basePath = PathOf(base.Target);
+  if (!path.empty())
+    u.Target = RemoveDotSegments(path[0] == '/' ? path : basePath.substr(0, basePath.rfind('/') + 1) + path);
+  else if (query != AnsiString::npos)
+    u.Target = basePath;
+  if (query != AnsiString::npos) u.Target += ref.substr(query);
   return u;
 }
 

@@ -1,5 +1,6 @@
 #include "HistoryWriter.h"
 
+#include "PartnerFolderName.h"
 #include "WideSysUtils.h"
 
 namespace {
@@ -12,9 +13,13 @@ constexpr DWORD SharingWaitMs = 2000;
 
 WideString HistoryFolder(const WideString& programDirectory) { return programDirectory + L"History\\"; }
 
+WideString HistoryPartnerFolder(const WideString& programDirectory, const WideString& partner) {
+  return HistoryFolder(programDirectory) + PartnerFolderName(partner);
+}
+
 WideString HistoryDayFile(const WideString& programDirectory, const WideString& partner, TDateTime day) {
-  return HistoryFolder(programDirectory) + partner + L"\\" + AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) +
-         L".dat";
+  return HistoryPartnerFolder(programDirectory, partner) + L"\\" +
+         AnsiStringToWide(FormatDateTime("yyyy-mm-dd", day)) + L".dat";
 }
 
 TOwn<TUcFileStream> OpenHistoryFile(const WideString& path, Word mode) {
@@ -34,8 +39,12 @@ void AppendHistoryRecord(const WideString& programDirectory, const WideString& p
   const WideString path = HistoryDayFile(programDirectory, partner, now);
   // The folder itself, not the path's doubled backslash of an empty
   // partner, which would stop the climb before the history folder exists.
-  if (!WideForceDirectories(HistoryFolder(programDirectory) + partner))
-    throw EUcGeneralError("Unable to create directory");
+  const WideString folder = HistoryPartnerFolder(programDirectory, partner);
+  if (!WideForceDirectories(folder)) {
+    const DWORD error = GetLastError();
+    throw EUcGeneralError(
+        WideFormat(L"Unable to create directory \"%s\". %s", {WideExpandFileName(folder), WideSysErrorMessage(error)}));
+  }
   const Word mode = WideFileExists(path) ? Word(fmOpenWrite | fmShareDenyNone) : fmCreate;
   const TOwn<TUcFileStream> file = OpenHistoryFile(path, mode);
   file->Seek(0, TSeekOrigin::soEnd);

@@ -206,17 +206,25 @@ void TUcMemoStrings::Insert(int index, const WideString& s) {
     start += length;
     text = L"\r\n" + s;
   }
-  WideString sent = text;
-  if (richEditMode_ && lineBreakStyle_ != lbsCRLF) {
-    text = WideAdjustLineBreaks(text, lineBreakStyle_);
-    sent = text == L"\r" ? WideString(L"\r\n") : text;  // a lone CR would be ignored
-  }
   SendMessageW(w, EM_SETSEL, start, start);
+  InsertAtCaret(text);
+}
+
+void TUcMemoStrings::InsertAtCaret(const WideString& text) {
+  HWND w = control_->Handle();
+  WideString inserted = text, sent = text;
+  if (richEditMode_ && lineBreakStyle_ != lbsCRLF) {
+    inserted = WideAdjustLineBreaks(text, lineBreakStyle_);
+    sent = inserted == L"\r" ? WideString(L"\r\n") : inserted;  // a lone CR would be ignored
+  }
+  CHARRANGE at{};
+  if (richEditMode_) SendMessageW(w, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&at));
   SendMessageW(w, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(sent.c_str()));
   if (!richEditMode_) return;
   CHARRANGE caret{};
   SendMessageW(w, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-  if (caret.cpMin != start + static_cast<LONG>(text.size())) throw EOutOfResources("RichEdit line insertion error");
+  if (caret.cpMin != at.cpMin + static_cast<LONG>(inserted.size()))
+    throw EOutOfResources("RichEdit line insertion error");
 }
 
 WideString TUcMemoStrings::GetTextStr() const {

@@ -77,6 +77,11 @@ class TUcMemoStrings : public TUcStrings {
   void SetUpdateState(bool updating) override { lines_->SetUpdateState(updating); }
   WideString GetTextStr() const override;
   void SetTextStr(const WideString& value) override;
+  // Insert's last step, for a Unicode window: Text put in at the caret,
+  // in rich-edit mode converted to the line-break style (a lone CR sent
+  // as CR LF) and checked to have landed whole, else "RichEdit line
+  // insertion error" (EOutOfResources).
+  void InsertAtCaret(const WideString& text);
 
   // Rich edits check where an inserted line landed and may keep lone CRs.
   bool RichEditMode() const { return richEditMode_; }

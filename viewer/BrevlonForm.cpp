@@ -1,9 +1,11 @@
 #include "BrevlonForm.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "HistoryWriter.h"
 #include "MessageTexts.h"
+#include "PartnerFolderName.h"
 
 BEGIN_PUBLISHED(TfrmBrevlon)
   PUBLISH_FIELD(TfrmBrevlon, UcPanel1)
@@ -62,45 +64,69 @@ class TWaitCursor {
   TCursor saved_;
 };
 
-// Appends texts to the end of a read-only rich edit as its lines would,
-// each followed by a line break, but fast: nothing to undo, no drawing
-// and no change notices until the end, then one scroll to the end.
-// Under this platform's rich edit, one insertion per text keeps the cost
-// in step with the text's length, and drawing while inserting costs more
-// than the insertion itself.
+// The text of a wide string list that holds Text: its lines up to a zero
+// character, each ended by CR LF.
+WideString ListText(const WideString& text) {
+  const std::size_t end = std::min(text.size(), text.find(L'\0'));
+  WideString lines;
+  lines.reserve(end + 2);
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] != L'\r' && text[i] != L'\n') {
+      lines += text[i];
+      continue;
+    }
+    if (text[i] == L'\r' && i + 1 < end && text[i + 1] == L'\n') ++i;
+    lines += L"\r\n";
+  }
+  if (!lines.empty() && lines.back() != L'\n') lines += L"\r\n";
+  return lines;
+}
+
+// Appends texts to the end of a read-only rich edit as its lines' Add
+// does, but fast: nothing to undo, no drawing and no change notices until
+// the end, then one scroll to the end. Under this platform's rich edit,
+// one insertion per text keeps the cost in step with the text's length,
+// and drawing while inserting costs more than the insertion itself.
 class TRichEditAppender {
  public:
   explicit TRichEditAppender(TUcRichEdit* edit)
-      : window_(edit->Handle()),
-        lineBreaks_(static_cast<TUcMemoStrings*>(edit->Lines())->LineBreakStyle()),
-        eventMask_(static_cast<LPARAM>(SendMessageW(window_, EM_GETEVENTMASK, 0, 0))) {
-    SendMessageW(window_, EM_SETUNDOLIMIT, 0, 0);
-    SendMessageW(window_, EM_SETEVENTMASK, 0, eventMask_ & ~ENM_CHANGE);
-    SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+      : lines_(static_cast<TUcMemoStrings*>(edit->Lines())),
+        window_(edit->Handle()),
+        eventMask_(static_cast<LPARAM>(Send(EM_GETEVENTMASK, 0, 0))) {
+    Send(EM_SETUNDOLIMIT, 0, 0);
+    Send(EM_SETEVENTMASK, 0, eventMask_ & ~ENM_CHANGE);
+    Send(WM_SETREDRAW, FALSE, 0);
   }
   // Also when a file fails: what was appended shows, scrolled to its end.
   ~TRichEditAppender() {
-    SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+    Send(WM_SETREDRAW, TRUE, 0);
     InvalidateRect(window_, nullptr, TRUE);
-    SendMessageW(window_, EM_SETEVENTMASK, 0, eventMask_);
+    Send(EM_SETEVENTMASK, 0, eventMask_);
     PostMessageA(window_, WM_VSCROLL, SB_BOTTOM, 0);
   }
   TRichEditAppender(const TRichEditAppender&) = delete;
   TRichEditAppender& operator=(const TRichEditAppender&) = delete;
 
-  // Text as a string list's lines would show it (up to a zero character,
-  // every line ended by a line break), then one more line break.
+  // The text of a string list that holds Text, as one more line.
   void Append(const WideString& text) {
-    WideString lines = text.substr(0, text.find(L'\0'));
-    if (!lines.empty() && lines.back() != L'\r' && lines.back() != L'\n') lines += L"\r\n";
-    const WideString line = WideAdjustLineBreaks(lines + L"\r\n", lineBreaks_);
-    SendMessageW(window_, EM_SETSEL, MAXINT, MAXINT);  // the end
-    SendMessageW(window_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    if (!IsWindowUnicode(window_)) {
+      lines_->Add(ListText(text));  // the lines' 8-bit path
+      return;
+    }
+    // The line after the last: the text so far ends with a line break.
+    Send(EM_SETSEL, MAXINT, MAXINT);
+    lines_->InsertAtCaret(ListText(text) + L"\r\n");
   }
 
  private:
+  // Messages that carry no text, to a Unicode window or not.
+  LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) const {
+    return IsWindowUnicode(window_) ? SendMessageW(window_, msg, wParam, lParam)
+                                    : SendMessageA(window_, msg, wParam, lParam);
+  }
+
+  TUcMemoStrings* lines_;
   HWND window_;
-  TLineBreakStyle lineBreaks_;
   LPARAM eventMask_;
 };
 
@@ -155,7 +181,12 @@ int TfrmBrevlon::LoadFriendList(const WideString& partner) {
   if (!WideDirectoryExists(folder)) return 0;
   const TOwn<TUcStringList> names = Make<TUcStringList>();
   ListFolderEntries(folder, false, *names);
-  lstFriendList->Items()->AddStrings(*names);
+  const TOwn<TUcStringList> partners = Make<TUcStringList>();
+  for (int i = 0; i < names->GetCount(); ++i) {
+    FFolderNames.push_back(names->Get(i));
+    partners->Add(PartnerOfFolderName(names->Get(i)));
+  }
+  lstFriendList->Items()->AddStrings(*partners);
   if (!partner.empty()) lstFriendList->SetItemIndex(lstFriendList->Items()->IndexOf(partner));
   return names->GetCount();
 }
@@ -171,7 +202,7 @@ void TfrmBrevlon::ReportNoPartnerSelected() {
 }
 
 WideString TfrmBrevlon::PartnerFolder() {
-  return HistoryFolder() + lstFriendList->Items()->Get(lstFriendList->ItemIndex()) + L"\\";
+  return HistoryFolder() + FFolderNames.at(static_cast<std::size_t>(lstFriendList->ItemIndex())) + L"\\";
 }
 
 void TfrmBrevlon::ShowFiles(const TUcStrings& files) {

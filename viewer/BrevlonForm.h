@@ -2,6 +2,8 @@
 // partner's day files for a range of days or all of them.
 #pragma once
 
+#include <vector>
+
 #include "DataObject.h"
 #include "LxLangManager.h"
 #include "UcButtons.h"
@@ -38,8 +40,9 @@ class TfrmBrevlon : public TUcForm {
   void btnQueryAllClick(TObject* sender);
   void edtContentChange(TObject* sender);
 
-  // Fills the partner list with the history folder's entries and selects
-  // Partner (ignoring case) when it is one; the number of entries.
+  // Fills the partner list with the partners whose folders (or files) the
+  // history folder holds and selects Partner (ignoring case) when it is
+  // one; the number of entries.
   int LoadFriendList(const WideString& partner);
   // A message text of the configured interface language.
   WideString GetHintText(const WideString& key);
@@ -52,6 +55,8 @@ class TfrmBrevlon : public TUcForm {
   void ShowFiles(const TUcStrings& files);
 
   TOwn<TDataObject> FConfig;
+  // The folder names of the partner list's entries, in its order.
+  std::vector<WideString> FFolderNames;
 };
 
 // The partner given on the command line: the arguments joined with single

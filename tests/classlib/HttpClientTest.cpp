@@ -101,18 +101,26 @@ TEST(HttpClient, FollowsRedirectsToTheLocation) {
     std::string location, finalTarget;
   } cases[] = {{301, "/to301?x=1", "/to301?x=1"},
                {302, "http://127.0.0.1:PORT/to302", "/to302"},
+               {302, "HTTP://127.0.0.1:PORT/upper", "/upper"},
+               {302, "//127.0.0.1:PORT/same-scheme", "/same-scheme"},
                {303, "to303", "/dir/to303"},
-               {307, "/to307", "/to307"}};
+               {307, "/to307", "/to307"},
+               // An address in the query does not make the location absolute.
+               {302, "/next?u=http://x", "/next?u=http://x"},
+               {302, "next?u=https://x/y", "/dir/next?u=https://x/y"},
+               {302, "?page=2", "/dir/start?page=2"},
+               {302, "../up/./here#part", "/up/here"},
+               {302, "./..", "/"}};
   SpeechServer server;
   Client c;
   c.Http->Request.Host = "explicit.test";
   for (Case k : cases) {
-    SCOPED_TRACE(k.status);
+    SCOPED_TRACE(k.location);
     if (std::size_t p = k.location.find("PORT"); p != std::string::npos)
       k.location.replace(p, 4, std::to_string(server.Port()));
     server.ClearLog();
     server.Answer("/dir/start", Reply(k.status, {"Location: " + k.location}));
-    server.Answer(k.finalTarget.substr(0, k.finalTarget.find('?')), Reply(200, {}, "arrived"));
+    server.Answer(k.finalTarget, Reply(200, {}, "arrived"));
     EXPECT_EQ(c.Http->Get(server.Url("/dir/start")), "arrived");
     auto log = server.Requests();
     ASSERT_EQ(log.size(), 2u);

@@ -1,6 +1,7 @@
 // Appending records to the per-partner daily history files.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "HistoryWriter.h"
@@ -14,6 +15,19 @@ const TDateTime kDay = EncodeDate(2026, 12, 12) + EncodeTime(23, 59, 58, 0);
 
 std::string Utf16(const std::wstring& s) {
   return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+}
+
+// The names in a folder, "." and ".." excepted.
+std::set<std::wstring> Entries(const std::wstring& folder) {
+  std::set<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do
+    if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..") names.insert(found.cFileName);
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }
 
 class HistoryWriter : public testing::Test {
@@ -96,7 +110,7 @@ TEST_F(HistoryWriter, AFileHeldForAMomentIsWaitedFor) {
   }
 }
 
-TEST_F(HistoryWriter, AFolderThatCannotBeMadeRaisesTheDirectoryError) {
+TEST_F(HistoryWriter, AFolderThatCannotBeMadeRaisesTheDirectoryErrorWithTheFolderAndTheReason) {
   // A file stands where the partner folder should go.
   CreateDirectoryW(dir.File(L"History").c_str(), nullptr);
   WriteFileBytes(dir.File(L"History\\bob"), "x");
@@ -104,8 +118,30 @@ TEST_F(HistoryWriter, AFolderThatCannotBeMadeRaisesTheDirectoryError) {
     AppendHistoryRecord(dir.Path(), L"bob", L"lost", kDay);
     ADD_FAILURE() << "no error";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), L"Unable to create directory");
+    EXPECT_EQ(e.Message(), L"Unable to create directory \"" + dir.File(L"History\\bob") + L"\". " +
+                               WideSysErrorMessage(ERROR_ALREADY_EXISTS));
   }
+}
+
+// Handles that cannot be folder names as they stand get a folder of their
+// own inside the history folder, and nothing is written outside it.
+TEST_F(HistoryWriter, PartnersThatCannotBeFolderNamesWriteIntoFoldersOfTheirOwn) {
+  struct Case {
+    std::wstring partner, folder;
+  };
+  const Case cases[] = {{L"live:alice", L"live%3Aalice"}, {L"..", L"%2E%2E"},       {L".", L"%2E"},
+                        {L"a\\b", L"a%5Cb"},            {L"../out", L"%2E.%2Fout"}, {L"CON", L"%43ON"},
+                        {L"end.", L"end%2E"}};
+  std::set<std::wstring> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideStringToAnsi(c.partner));
+    AppendHistoryRecord(dir.Path(), c.partner, c.partner, kDay);
+    EXPECT_EQ(ReadFileBytes(dir.File(L"History\\" + c.folder + L"\\2026-12-12.dat")),
+              "\xFF\xFE" + Utf16(L"2026-12-12 " + c.partner + L"\r\n"));
+    expected.insert(c.folder);
+  }
+  EXPECT_EQ(Entries(dir.Path()), std::set<std::wstring>{L"History"});
+  EXPECT_EQ(Entries(dir.File(L"History\\")), expected);
 }
 
 TEST_F(HistoryWriter, AProgramDirectoryOutsideTheSystemCodePageKeepsItsName) {

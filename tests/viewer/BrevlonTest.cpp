@@ -66,17 +66,25 @@ class Brevlon : public testing::Test {
     program.AddRecord(L"alice", kDay1, today - 1);
     program.AddRecord(L"alice", kToday1, today);
     program.AddRecord(L"alice", kToday2, today);
-    program.AddRecord(L"alice\\archive", L"archived", EncodeDate(2020, 5, 5));
-    program.AddRecord(L"alice\\0old", L"oldest", EncodeDate(2019, 1, 1));
-    program.AddRecord(L"alice\\Zeta", L"zeta", EncodeDate(2018, 2, 2));
+    AddToSubfolder(L"archive", L"archived", EncodeDate(2020, 5, 5));
+    AddToSubfolder(L"0old", L"oldest", EncodeDate(2019, 1, 1));
+    AddToSubfolder(L"Zeta", L"zeta", EncodeDate(2018, 2, 2));
     program.AddRecord(L"Bob Smith", L"bob today", today);
     program.AddRecord(kZhangSan, L"zhang today \x4E2D\x6587", today);
+    // Handles that cannot be folder names as they stand.
+    program.AddRecord(L"live:alice", L"live today", today);
+    program.AddRecord(L"..", L"dots today", today);
     program.AddRecord(L"", L"no partner", today);  // a day file right in History
     const std::wstring hidden = program.HistoryFolder() + L"hidden";
     CreateDirectoryW(hidden.c_str(), nullptr);
     SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
   }
 
+  // A day file in a sub-folder of alice's folder.
+  void AddToSubfolder(const std::wstring& subfolder, const std::wstring& text, double day) const {
+    program.AddRecord(L"moved", text, day);
+    MoveFileW((program.HistoryFolder() + L"moved").c_str(), (program.HistoryFolder() + L"alice\\" + subfolder).c_str());
+  }
   static int IndexOf(const BrevlonProcess& brevlon, const std::wstring& partner) {
     const std::vector<std::wstring> partners = brevlon.Partners();
     return static_cast<int>(std::find(partners.begin(), partners.end(), partner) - partners.begin());
@@ -98,7 +106,7 @@ TEST_F(Brevlon, ListsEveryEntryOfTheHistoryFolderAndSelectsNothingWithoutArgumen
   EXPECT_EQ(BrevlonProcess::WindowText(brevlon.Form()), L"\x804A\x5929\x8BB0\x5F55\x67E5\x770B\x5668");
   const std::vector<std::wstring> partners = brevlon.Partners();
   EXPECT_EQ(std::set<std::wstring>(partners.begin(), partners.end()),
-            (std::set<std::wstring>{L"alice", L"Bob Smith", kZhangSan, DayName(today)}));
+            (std::set<std::wstring>{L"alice", L"Bob Smith", kZhangSan, L"live:alice", L"..", DayName(today)}));
   EXPECT_EQ(brevlon.SelectedPartner(), -1);
   EXPECT_EQ(brevlon.Text(), L"");
   EXPECT_EQ(brevlon.Close(), 0);
@@ -110,7 +118,8 @@ TEST_F(Brevlon, OpensAtThePartnerOfTheCommandLineWithTodaysFile) {
   };
   for (const Case& c : {Case{L"alice", L"alice", L"today first"}, Case{L"ALICE", L"alice", L"today first"},
                         Case{L"Bob Smith", L"Bob Smith", L"bob today"},
-                        Case{kZhangSan, kZhangSan, L"zhang today \x4E2D\x6587"}}) {
+                        Case{kZhangSan, kZhangSan, L"zhang today \x4E2D\x6587"},
+                        Case{L"live:alice", L"live:alice", L"live today"}, Case{L"..", L"..", L"dots today"}}) {
     SCOPED_TRACE(WideStringToAnsi(c.arguments));
     BrevlonProcess brevlon(program, c.arguments);
     ASSERT_TRUE(brevlon.WaitForForm());
@@ -323,6 +332,57 @@ TEST_F(Brevlon, ScreenshotOfAPartnersHistory) {
   const auto row = static_cast<int>(SendMessageW(brevlon.PartnerList(), LB_GETITEMHEIGHT, 0, 0));
   EXPECT_EQ(image.At(list.right - 10, list.top + brevlon.SelectedPartner() * row + row / 2),
             ScreenColor(COLOR_HIGHLIGHT));
+}
+
+
+// The width of a caption in the form's font (Tahoma, height -11).
+int CaptionWidth(const std::wstring& caption) {
+  const HDC dc = GetDC(nullptr);
+  const HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+TEST(BrevlonLayout, TheDateLabelsShowTheirWholeTextInEitherLanguage) {
+  struct Case {
+    int langIndex;
+    std::wstring from, to;
+  };
+  for (const Case& c : {Case{0, L"\x4ECE", L"\x81F3"}, Case{1, L"From", L"To"}}) {
+    SCOPED_TRACE(c.langIndex);
+    BrevlonProgram program;
+    program.WriteConfig("[Option]\r\nLangIndex=" + std::to_string(c.langIndex) + "\r\n");
+    BrevlonProcess brevlon(program, L"");
+    ASSERT_TRUE(brevlon.WaitForForm());
+    const Image image = SaveWindowScreenshot(brevlon.Form(), "brevlon-labels-" + std::to_string(c.langIndex));
+    RECT frame;
+    GetWindowRect(brevlon.Form(), &frame);
+    for (int i = 0; i < 2; ++i) {
+      const std::wstring& caption = i == 0 ? c.from : c.to;
+      SCOPED_TRACE(WideStringToAnsi(caption));
+      // The label's text sits left of its picker, on the picker's rows.
+      RECT picker;
+      GetWindowRect(brevlon.DatePicker(i), &picker);
+      OffsetRect(&picker, -frame.left, -frame.top);
+      const int width = CaptionWidth(caption);
+      int first = -1, last = -1;
+      for (int x = picker.left - width - 8; x < picker.left; ++x)
+        for (int y = picker.top; y < picker.bottom; ++y)
+          if ((image.At(x, y) & 0xFF) < 0x60) {
+            if (first < 0) first = x;
+            last = x;
+          }
+      ASSERT_GE(first, 0) << "no label";
+      // Whole, and clear of the picker.
+      EXPECT_GE(last - first + 1, width - 3);
+      EXPECT_LT(last, picker.left - 2);
+    }
+  }
 }
 
 }  // namespace
