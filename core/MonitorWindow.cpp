@@ -415,10 +415,8 @@ void TfrmSkype_Monitor::btnSendMessageClick(TObject*) {
   }
   if (text.size() > MaxInputLength) return ShowHintBox(L"CONTENT_OVER_LENGTH");
   // A synchronous engine answers inside the call, before the box is cleared.
-  const bool sent = SendTranslate(text, GetSendLangCode(), GetRecvLangCode(), &OnSendTranslated, *this,
-                                  MainWindow().Config()->TimeOut);
-  // Without an engine no answer will come: the text stays for the user.
-  if (sent && *alive) edtInput->Lines()->Clear();
+  SendTranslate(text, GetSendLangCode(), GetRecvLangCode(), &OnSendTranslated, *this, MainWindow().Config()->TimeOut);
+  if (*alive) edtInput->Lines()->Clear();
 }
 
 void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle) {
@@ -478,7 +476,7 @@ void TfrmSkype_Monitor::SendTranslatedMessage() {
 void TfrmSkype_Monitor::SendResult() {
   const auto alive = alive_;
   TfrmSkype_Main& main = MainWindow();
-  const WideString source = FSendResult.SourceText();
+  const WideString source = FSendSource;
   if (!FSendResult.Success) {
     const WideString partner = GetPartnerHandle();
     const WideString message = source + CR + MessageText(L"TANSLATE_TIMEOUT");
@@ -524,7 +522,7 @@ void TfrmSkype_Monitor::ShowReceivedTranslation() {
 void TfrmSkype_Monitor::ShowReceivedResult() {
   const auto alive = alive_;
   TfrmSkype_Main& main = MainWindow();
-  const WideString source = FRecvResult.SourceText();
+  const WideString source = FRecvSource;
   const WideString partner = GetPartnerHandle();
   const WideString head = TimeStamp() + L" " + partner + L" " + MessageText(L"SAY_WORD") + CR;
   if (!FRecvResult.Success) {
