@@ -558,7 +558,8 @@ void TfrmSkype_Monitor::AppendHistory(const WideString& partnerHandle, const Wid
   try {
     // The UTF-16 program directory, where the viewer looks.
     AppendHistoryRecord(WideProgramDirectory(), partnerHandle, record, Now());
-  } catch (const Exception& e) {
-    ShowMessage(e.Message());
+  } catch (...) {
+    // Whatever failed, the record is lost: the user is told.
+    ShowMessage(ExceptionMessage(std::current_exception()));
   }
 }
