@@ -22,13 +22,19 @@ WideString FieldText(const WideChar* field) {
 
 enum TDirection { tdSend, tdReceive };
 
-// Per target and direction: the calls still waiting for their result,
-// whether a result is being taken over, and the results that reached the
-// main thread meanwhile.
+// A result on its way to its target, with the whole text of its call.
+struct TTaken {
+  TTransResult record;
+  WideString source;
+};
+
+// Per target and direction: the texts of the calls still waiting for
+// their result (oldest first), whether a result is being taken over, and
+// the results that reached the main thread meanwhile.
 struct TLane {
-  int awaited = 0;
+  std::deque<WideString> awaited;
   bool busy = false;
-  std::deque<TTransResult> kept;
+  std::deque<TTaken> kept;
 };
 
 struct TLiveTarget {
@@ -49,25 +55,70 @@ TLane* FindLane(std::uintptr_t sender, TDirection direction) {
   return it == liveTargets.end() ? nullptr : &it->second.lanes[direction];
 }
 
-// Takes one awaited result of the lane; false when every call has had its
-// answer, so that an engine answering twice sends and stores nothing twice.
-bool TakeAwaited(TLane& lane) {
-  if (lane.awaited == 0) return false;
-  --lane.awaited;
+// Whether the record's Source is Text as the record holds it: its first
+// units. Allocates nothing, so a result is matched even when memory runs out.
+bool SourceBegins(const TTransResult& record, const WideString& text) {
+  const WideChar* const end = std::find(record.Source, record.Source + TTransResult::TextUnits, WideChar(0));
+  return static_cast<std::size_t>(end - record.Source) == std::min(text.size(), TTransResult::TextUnits) &&
+         std::equal(record.Source, end, text.begin());
+}
+
+// Takes the call of the lane that the record answers into Source; false
+// when every call has had its answer, so that an engine answering twice
+// sends and stores nothing twice.
+bool TakeAwaited(TLane& lane, const TTransResult& record, WideString& source) {
+  if (lane.awaited.empty()) return false;
+  auto call = std::find_if(lane.awaited.begin(), lane.awaited.end(),
+                           [&](const WideString& text) { return SourceBegins(record, text); });
+  if (call == lane.awaited.end()) call = lane.awaited.begin();
+  source = std::move(*call);
+  lane.awaited.erase(call);
   return true;
 }
 
-bool CallEngine(TTranslateProc entry, TDirection direction, const WideString& text, const AnsiString& fromCode,
+// A lane taken for a hand-over. It is freed on every way out, also when
+// the hand-over to the main thread fails: later results for the lane wait
+// for it on the engine's threads.
+class TLaneHold {
+ public:
+  TLaneHold(std::uintptr_t sender, TDirection direction) : sender_(sender), direction_(direction) {}
+  ~TLaneHold() {
+    if (!held_) return;
+    std::lock_guard guard(targetsLock);
+    if (TLane* lane = FindLane(sender_, direction_)) Free(*lane);
+  }
+  TLaneHold(const TLaneHold&) = delete;
+  TLaneHold& operator=(const TLaneHold&) = delete;
+
+  // Under targetsLock.
+  void Free(TLane& lane) {
+    lane.busy = false;
+    held_ = false;
+    laneFreed.notify_all();
+  }
+
+ private:
+  std::uintptr_t sender_;
+  TDirection direction_;
+  bool held_ = true;
+};
+
+void CallEngine(TTranslateProc entry, TDirection direction, const WideString& text, const AnsiString& fromCode,
                 const AnsiString& toCode, TTransCallback callback, const ITranslationTarget& sender, Integer timeOut) {
-  if (!entry) return false;
   void* const senderValue = sender.EngineSender();
   {
     // Before the call: the engine may answer inside it.
     std::lock_guard guard(targetsLock);
-    if (TLane* lane = FindLane(reinterpret_cast<std::uintptr_t>(senderValue), direction)) ++lane->awaited;
+    if (TLane* lane = FindLane(reinterpret_cast<std::uintptr_t>(senderValue), direction)) lane->awaited.push_back(text);
   }
-  entry(text.c_str(), fromCode.c_str(), toCode.c_str(), callback, senderValue, timeOut);
-  return true;
+  if (entry) {
+    entry(text.c_str(), fromCode.c_str(), toCode.c_str(), callback, senderValue, timeOut);
+    return;
+  }
+  // No engine: the call fails at once, as a failed translation does.
+  TTransResult failed{};
+  std::copy_n(text.begin(), std::min(text.size(), TTransResult::TextUnits), failed.Source);
+  callback(senderValue, failed);
 }
 
 }  // namespace
@@ -94,20 +145,22 @@ class TResultLanes {
   static void Take(void* senderValue, TDirection direction, const TTransResult& result) noexcept {
     const auto sender = reinterpret_cast<std::uintptr_t>(senderValue);
     try {
+      TTaken taken{result, {}};
       if (GetCurrentThreadId() == MainThreadID) {
         {
           std::lock_guard guard(targetsLock);
           TLane* lane = FindLane(sender, direction);
-          if (!lane || !TakeAwaited(*lane)) return;
+          if (!lane || !TakeAwaited(*lane, result, taken.source)) return;
           // The running handler is below on this very stack: waiting for
           // it would never end, so the result follows it.
           if (lane->busy) {
-            lane->kept.push_back(result);
+            lane->kept.push_back(std::move(taken));
             return;
           }
           lane->busy = true;
         }
-        HandOver(sender, direction, result);
+        TLaneHold hold(sender, direction);
+        HandOver(sender, direction, std::move(taken), hold);
         return;
       }
       {
@@ -117,11 +170,11 @@ class TResultLanes {
           lane = FindLane(sender, direction);
           return !lane || !lane->busy;
         });
-        if (!lane || !TakeAwaited(*lane)) return;
+        if (!lane || !TakeAwaited(*lane, result, taken.source)) return;
         lane->busy = true;
       }
-      // The engine's record stays valid while this thread waits.
-      TThread::Synchronize([&] { HandOver(sender, direction, result); });
+      TLaneHold hold(sender, direction);
+      TThread::Synchronize([&] { HandOver(sender, direction, std::move(taken), hold); });
     } catch (...) {
       // Nothing may cross into the engine; a result that cannot be handed
       // over is lost.
@@ -131,8 +184,7 @@ class TResultLanes {
  private:
   // Main thread, with the lane taken: runs the handler for the result and
   // for those kept meanwhile, then frees the lane.
-  static void HandOver(std::uintptr_t sender, TDirection direction, const TTransResult& first) {
-    TTransResult result = first;
+  static void HandOver(std::uintptr_t sender, TDirection direction, TTaken taken, TLaneHold& hold) {
     ITranslationTarget* target;
     {
       std::lock_guard guard(targetsLock);
@@ -141,28 +193,28 @@ class TResultLanes {
       target = it->second.target;
     }
     for (;;) {
-      Run(*target, direction, result);
+      Run(*target, direction, taken);
       std::lock_guard guard(targetsLock);
-      auto it = liveTargets.find(sender);  // the handler may have freed it
-      if (it == liveTargets.end()) return;
-      TLane& lane = it->second.lanes[direction];
-      if (lane.kept.empty()) {
-        lane.busy = false;
-        laneFreed.notify_all();
+      TLane* lane = FindLane(sender, direction);  // the handler may have freed its target
+      if (!lane) return;
+      if (lane->kept.empty()) {
+        hold.Free(*lane);
         return;
       }
-      result = lane.kept.front();
-      lane.kept.pop_front();
+      taken = std::move(lane->kept.front());
+      lane->kept.pop_front();
     }
   }
 
-  static void Run(ITranslationTarget& target, TDirection direction, const TTransResult& result) noexcept {
+  static void Run(ITranslationTarget& target, TDirection direction, TTaken& taken) noexcept {
     try {
       if (direction == tdSend) {
-        target.FSendResult = result;
+        target.FSendResult = taken.record;
+        target.FSendSource = std::move(taken.source);
         target.SendTranslatedMessage();
       } else {
-        target.FRecvResult = result;
+        target.FRecvResult = taken.record;
+        target.FRecvSource = std::move(taken.source);
         target.ShowReceivedTranslation();
       }
     } catch (...) {
@@ -194,14 +246,14 @@ void FreeEngineLibrary() {
   EngineLibrary = nullptr;
 }
 
-bool SendTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
+void SendTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
                    ITranslationTarget& sender, Integer timeOut) {
-  return CallEngine(EngineSendTranslate, tdSend, text, fromCode, toCode, callback, sender, timeOut);
+  CallEngine(EngineSendTranslate, tdSend, text, fromCode, toCode, callback, sender, timeOut);
 }
 
-bool ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
+void ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
                       ITranslationTarget& sender, Integer timeOut) {
-  return CallEngine(EngineReceiveTranslate, tdReceive, text, fromCode, toCode, callback, sender, timeOut);
+  CallEngine(EngineReceiveTranslate, tdReceive, text, fromCode, toCode, callback, sender, timeOut);
 }
 
 void __stdcall OnSendTranslated(void* sender, TTransResult& result) { TResultLanes::Take(sender, tdSend, result); }

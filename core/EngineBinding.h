@@ -34,7 +34,8 @@ using TTranslateProc = void(__stdcall*)(const WideChar* text, const AnsiChar* fr
 
 // What the binding needs of a monitor window: a result buffer and a
 // handler per direction. The handlers run on the main thread, one at a
-// time per window and direction, and read only the buffer.
+// time per window and direction, and read only the buffer and the whole
+// text of the call it answers.
 //
 // A target takes results from when it is made until it withdraws; a result
 // for a target that has withdrawn or is gone is dropped. Its owner
@@ -60,6 +61,10 @@ class ITranslationTarget {
 
   TTransResult FSendResult{};
   TTransResult FRecvResult{};
+  // The text handed to the engine for the call each result answers: the
+  // record's Source holds only its first TextUnits units.
+  WideString FSendSource;
+  WideString FRecvSource;
 
  private:
   friend class TResultLanes;
@@ -77,18 +82,17 @@ extern FARPROC EngineSetTransHostName;  // looked up, never called
 // The binding's start-up step: loads the library through the system's
 // library search (the program's directory first) and looks up its entry
 // points. Nothing is reported when the library or an entry point is
-// missing: that direction of translation is unavailable.
+// missing: every translation of that direction fails.
 void LoadEngineLibrary(const char* fileName = EngineLibraryName);
 // The binding's shut-down step.
 void FreeEngineLibrary();
 
 // Hands text to the engine, which answers once through callback with
 // sender. The strings are the binding's own copies for the call's length.
-// False when the entry point is missing: nothing was sent and no result
-// will come.
-bool SendTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
+// Without the entry point the callback gets a failed result at once.
+void SendTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
                    ITranslationTarget& sender, Integer timeOut);
-bool ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
+void ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, TTransCallback callback,
                       ITranslationTarget& sender, Integer timeOut);
 
 // The callbacks: each takes the result over into its sender's buffer and
@@ -97,6 +101,7 @@ bool ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, T
 // sender is still running (from a nested message loop) is kept and handed
 // over right after it, since waiting there would never end. A result
 // beyond the calls made for that sender and direction (an engine answering
-// one call twice) is dropped.
+// one call twice) is dropped. A result is matched to the oldest call
+// awaiting one whose text begins with its Source, else to the oldest.
 void __stdcall OnSendTranslated(void* sender, TTransResult& result);
 void __stdcall OnReceiveTranslated(void* sender, TTransResult& result);

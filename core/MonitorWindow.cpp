@@ -115,9 +115,12 @@ WideString PartnerName(const WideString& friendlyName) {
   return bar == WideString::npos ? friendlyName : Trim(friendlyName.substr(0, bar));
 }
 
+// Whether a chat's or friend's name is the title, or begins with it.
 // Compared in UTF-16: an 8-bit comparison would let every name outside
 // the system code page match every other of its length.
-bool BeginsWith(const WideString& name, const WideString& title) { return name.compare(0, title.size(), title) == 0; }
+bool NameMatches(const WideString& name, const WideString& title, bool exact) {
+  return exact ? name == title : name.compare(0, title.size(), title) == 0;
+}
 
 // The menu group of a language name: its first unit, ASCII letters
 // upper-cased.
@@ -367,16 +370,22 @@ void TfrmSkype_Monitor::btnChatHistoryClick(TObject*) {
 
 WideString TfrmSkype_Monitor::GetPartnerHandle() {
   const WideString title = Caption();
-  const WideString handle = FindChatPartner(title);
-  return handle.empty() ? FindFriendHandle(title) : handle;
+  // A name equal to the title first, so that "Bob" is not taken for an
+  // earlier "Bobby"; then the first name that begins with it.
+  for (const bool exact : {true, false}) {
+    WideString handle = FindChatPartner(title, exact);
+    if (handle.empty()) handle = FindFriendHandle(title, exact);
+    if (!handle.empty()) return handle;
+  }
+  return {};
 }
 
-WideString TfrmSkype_Monitor::FindChatPartner(const WideString& title) {
+WideString TfrmSkype_Monitor::FindChatPartner(const WideString& title, bool exact) {
   try {
     const TSkypeChats chats = MainWindow().Skype1->Chats();
     for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
       const TSkypeChat chat = chats.Item(i);
-      if (BeginsWith(PartnerName(chat.FriendlyName()), title)) return chat.DialogPartner();
+      if (NameMatches(PartnerName(chat.FriendlyName()), title, exact)) return chat.DialogPartner();
     }
   } catch (const Exception&) {
     // The search ends with nothing found.
@@ -384,14 +393,14 @@ WideString TfrmSkype_Monitor::FindChatPartner(const WideString& title) {
   return {};
 }
 
-WideString TfrmSkype_Monitor::FindFriendHandle(const WideString& title) {
+WideString TfrmSkype_Monitor::FindFriendHandle(const WideString& title, bool exact) {
   try {
     const TSkypeUsers friends = MainWindow().Skype1->Friends();
     for (Integer i = 1, n = friends.Count(); i <= n; ++i) {
       const TSkypeUser user = friends.Item(i);
       WideString name = user.DisplayName();
       if (name.empty()) name = user.FullName();
-      if (BeginsWith(name, title)) return user.Handle();
+      if (NameMatches(name, title, exact)) return user.Handle();
     }
   } catch (const Exception&) {
     // The search ends with nothing found.
@@ -415,10 +424,8 @@ void TfrmSkype_Monitor::btnSendMessageClick(TObject*) {
   }
   if (text.size() > MaxInputLength) return ShowHintBox(L"CONTENT_OVER_LENGTH");
   // A synchronous engine answers inside the call, before the box is cleared.
-  const bool sent = SendTranslate(text, GetSendLangCode(), GetRecvLangCode(), &OnSendTranslated, *this,
-                                  MainWindow().Config()->TimeOut);
-  // Without an engine no answer will come: the text stays for the user.
-  if (sent && *alive) edtInput->Lines()->Clear();
+  SendTranslate(text, GetSendLangCode(), GetRecvLangCode(), &OnSendTranslated, *this, MainWindow().Config()->TimeOut);
+  if (*alive) edtInput->Lines()->Clear();
 }
 
 void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle) {
@@ -478,7 +485,7 @@ void TfrmSkype_Monitor::SendTranslatedMessage() {
 void TfrmSkype_Monitor::SendResult() {
   const auto alive = alive_;
   TfrmSkype_Main& main = MainWindow();
-  const WideString source = FSendResult.SourceText();
+  const WideString source = FSendSource;
   if (!FSendResult.Success) {
     const WideString partner = GetPartnerHandle();
     const WideString message = source + CR + MessageText(L"TANSLATE_TIMEOUT");
@@ -524,7 +531,7 @@ void TfrmSkype_Monitor::ShowReceivedTranslation() {
 void TfrmSkype_Monitor::ShowReceivedResult() {
   const auto alive = alive_;
   TfrmSkype_Main& main = MainWindow();
-  const WideString source = FRecvResult.SourceText();
+  const WideString source = FRecvSource;
   const WideString partner = GetPartnerHandle();
   const WideString head = TimeStamp() + L" " + partner + L" " + MessageText(L"SAY_WORD") + CR;
   if (!FRecvResult.Success) {
@@ -551,7 +558,8 @@ void TfrmSkype_Monitor::AppendHistory(const WideString& partnerHandle, const Wid
   try {
     // The UTF-16 program directory, where the viewer looks.
     AppendHistoryRecord(WideProgramDirectory(), partnerHandle, record, Now());
-  } catch (const Exception& e) {
-    ShowMessage(e.Message());
+  } catch (...) {
+    // Whatever failed, the record is lost: the user is told.
+    ShowMessage(ExceptionMessage(std::current_exception()));
   }
 }

@@ -94,10 +94,12 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   Integer GetSendMethod();
   // The chat client's handle of the conversation partner, or empty.
   WideString GetPartnerHandle();
-  // The dialog partner of the first chat whose name begins with Title.
-  WideString FindChatPartner(const WideString& title);
-  // The handle of the first friend whose shown name begins with Title.
-  WideString FindFriendHandle(const WideString& title);
+  // The dialog partner of the first chat whose name is Title (Exact) or
+  // begins with it.
+  WideString FindChatPartner(const WideString& title, bool exact);
+  // The handle of the first friend whose shown name is Title (Exact) or
+  // begins with it.
+  WideString FindFriendHandle(const WideString& title, bool exact);
   // Sends Message into every chat whose other members the caption names.
   void SendToGroupChat(const WideString& message);
   // Appends a record to the partner's history file of today; a failure

@@ -19,7 +19,8 @@ enum class Dir { Send, Receive };
 
 struct Delivery {
   Dir direction;
-  WideString source;
+  WideString source;  // the record's field
+  WideString call;    // the whole text of the call it answers
   bool success;
   WideString translation;
   bool onMainThread;
@@ -36,23 +37,23 @@ struct Journal {
 class Target : public ITranslationTarget {
  public:
   explicit Target(Journal& journal) : journal_(journal) {}
-  void SendTranslatedMessage() override { Take(Dir::Send, FSendResult); }
-  void ShowReceivedTranslation() override { Take(Dir::Receive, FRecvResult); }
+  void SendTranslatedMessage() override { Take(Dir::Send, FSendResult, FSendSource); }
+  void ShowReceivedTranslation() override { Take(Dir::Receive, FRecvResult, FRecvSource); }
   WideString SendSource() const { return FSendResult.SourceText(); }
 
  private:
   // The hook may free this target: nothing of it is used after the call.
-  void Take(Dir d, const TTransResult& r) {
+  void Take(Dir d, const TTransResult& r, const WideString& call) {
     journal_.deliveries.push_back(
-        {d, r.SourceText(), r.Success != 0, r.TranslationText(), GetCurrentThreadId() == MainThreadID});
+        {d, r.SourceText(), call, r.Success != 0, r.TranslationText(), GetCurrentThreadId() == MainThreadID});
     if (journal_.during) journal_.during(*this, d);
   }
   Journal& journal_;
 };
 
-bool Translate(Dir d, Target& target, const WideString& text, Integer timeOut = 15) {
-  return d == Dir::Send ? SendTranslate(text, "zh", "en", &OnSendTranslated, target, timeOut)
-                        : ReceiveTranslate(text, "en", "zh", &OnReceiveTranslated, target, timeOut);
+void Translate(Dir d, Target& target, const WideString& text, Integer timeOut = 15) {
+  if (d == Dir::Send) SendTranslate(text, "zh", "en", &OnSendTranslated, target, timeOut);
+  else ReceiveTranslate(text, "en", "zh", &OnReceiveTranslated, target, timeOut);
 }
 
 class EngineBinding : public testing::Test {
@@ -106,7 +107,7 @@ TEST_F(EngineBinding, EachDirectionPassesItsArgumentsInOrderAndReachesItsOwnHand
     deliveries.clear();
     Target target(journal);
     // Line breaks pass through untouched.
-    ASSERT_TRUE(Translate(c.direction, target, L"Guten\r\nTag"));
+    Translate(c.direction, target, L"Guten\r\nTag");
 
     ASSERT_EQ(CallCount(), 1);
     const OstrelleCall call = Call(0);
@@ -130,7 +131,7 @@ TEST_F(EngineBinding, TimeOutReachesTheEngineUnchanged) {
   Control("sync echo");
   Target target(journal);
   const Integer values[] = {15, 0, -1, INT_MAX, INT_MIN};
-  for (Integer timeOut : values) ASSERT_TRUE(Translate(Dir::Send, target, L"x", timeOut));
+  for (Integer timeOut : values) Translate(Dir::Send, target, L"x", timeOut);
   ASSERT_EQ(deliveries.size(), std::size(values));
   for (std::size_t i = 0; i < std::size(values); ++i) {
     EXPECT_EQ(Call(static_cast<int>(i)).TimeOut, values[i]);
@@ -143,7 +144,7 @@ TEST_F(EngineBinding, FullTextFieldsAreReadAsTheir1025Units) {
   // translation of 1500 units running on past the record.
   Control("sync long");
   Target target(journal);
-  ASSERT_TRUE(Translate(Dir::Receive, target, WideString(1100, L'y')));
+  Translate(Dir::Receive, target, WideString(1100, L'y'));
   ASSERT_EQ(deliveries.size(), 1u);
   EXPECT_EQ(deliveries[0].source, WideString(1025, L'y'));
   WideString expected(1025, L'a');
@@ -154,8 +155,8 @@ TEST_F(EngineBinding, FullTextFieldsAreReadAsTheir1025Units) {
 TEST_F(EngineBinding, FailedResultHasSuccessZeroAndKeepsItsSource) {
   Control("sync fail");
   Target target(journal);
-  ASSERT_TRUE(Translate(Dir::Send, target, L"Bonjour"));
-  ASSERT_TRUE(Translate(Dir::Receive, target, L"Hola"));
+  Translate(Dir::Send, target, L"Bonjour");
+  Translate(Dir::Receive, target, L"Hola");
   ASSERT_EQ(deliveries.size(), 2u);
   EXPECT_FALSE(deliveries[0].success);
   EXPECT_EQ(deliveries[0].source, L"Bonjour");
@@ -176,7 +177,7 @@ TEST_F(EngineBinding, HandlerRunsOnTheMainThreadInsideASynchronousCallAndAfterAn
     bool returned = false;
     bool handlerSawReturn = false;
     journal.during = [&](Target&, Dir) { handlerSawReturn = returned; };
-    ASSERT_TRUE(Translate(Dir::Send, target, L"x"));
+    Translate(Dir::Send, target, L"x");
     returned = true;
     ASSERT_TRUE(PumpUntil([&] { return deliveries.size() == 1; }, 5000));
     EXPECT_EQ(handlerSawReturn, !c.handlerBeforeReturn);
@@ -190,8 +191,8 @@ TEST_F(EngineBinding, ResultsForOneTargetAndDirectionAreTakenOverOneAtATime) {
   // incoming result for the same target runs meanwhile.
   Control("held");
   Target target(journal);
-  ASSERT_TRUE(Translate(Dir::Send, target, L"one"));
-  ASSERT_TRUE(Translate(Dir::Send, target, L"two"));
+  Translate(Dir::Send, target, L"one");
+  Translate(Dir::Send, target, L"two");
   int sending = 0;
   int mostSending = 0;
   journal.during = [&](Target& t, Dir d) {
@@ -218,11 +219,11 @@ TEST_F(EngineBinding, ResultOnTheMainThreadWhileItsHandlerRunsFollowsThatHandler
   Target target(journal);
   journal.during = [&](Target& t, Dir) {
     if (deliveries.size() != 1) return;
-    ASSERT_TRUE(Translate(Dir::Send, t, L"second"));
+    Translate(Dir::Send, t, L"second");
     EXPECT_EQ(deliveries.size(), 1u);
     EXPECT_EQ(t.SendSource(), L"first");
   };
-  ASSERT_TRUE(Translate(Dir::Send, target, L"first"));
+  Translate(Dir::Send, target, L"first");
   ASSERT_EQ(deliveries.size(), 2u);
   EXPECT_EQ(deliveries[0].source, L"first");
   EXPECT_EQ(deliveries[1].source, L"second");
@@ -233,7 +234,7 @@ TEST_F(EngineBinding, ResultForATargetFreedBeforeTheAnswerReachesNoOne) {
   Control("held");
   alignas(Target) unsigned char place[sizeof(Target)];
   Target* old = new (place) Target(journal);
-  ASSERT_TRUE(Translate(Dir::Send, *old, L"late"));
+  Translate(Dir::Send, *old, L"late");
   old->~Target();
   Target* newer = new (place) Target(journal);
   Release();
@@ -246,7 +247,7 @@ TEST_F(EngineBinding, ResultForATargetFreedBeforeTheAnswerReachesNoOne) {
 TEST_F(EngineBinding, ResultForATargetFreedWhileItsHandOverWaitsReachesNoOne) {
   Control("async=0");
   auto target = std::make_unique<Target>(journal);
-  ASSERT_TRUE(Translate(Dir::Send, *target, L"queued"));
+  Translate(Dir::Send, *target, L"queued");
   Sleep(300);  // no messages: the engine's thread answers and waits for the main thread
   target.reset();
   ASSERT_TRUE(PumpUntil([&] { return Answered() == 1; }, 5000));
@@ -256,8 +257,8 @@ TEST_F(EngineBinding, ResultForATargetFreedWhileItsHandOverWaitsReachesNoOne) {
 TEST_F(EngineBinding, TargetFreedByItsHandlerGetsNoResultThatWaitedBehindIt) {
   Control("held");
   auto target = std::make_unique<Target>(journal);
-  ASSERT_TRUE(Translate(Dir::Send, *target, L"one"));
-  ASSERT_TRUE(Translate(Dir::Send, *target, L"two"));
+  Translate(Dir::Send, *target, L"one");
+  Translate(Dir::Send, *target, L"two");
   journal.during = [&](Target&, Dir) {
     PumpMessages(100);  // the other result is waiting for the first handler by now
     target.reset();
@@ -267,11 +268,11 @@ TEST_F(EngineBinding, TargetFreedByItsHandlerGetsNoResultThatWaitedBehindIt) {
   EXPECT_EQ(deliveries.size(), 1u);
 }
 
-TEST_F(EngineBinding, MissingLibraryOrEntryPointMakesThatDirectionUnavailable) {
+TEST_F(EngineBinding, WithoutTheLibraryOrAnEntryPointEveryCallOfThatDirectionFailsAtOnce) {
   struct Case {
     const char* file;
     bool loaded;
-    bool send;
+    bool send;  // whether that direction translates
     bool receive;
   };
   for (const Case& c : {Case{"Ostrelle.dll", true, true, true}, Case{"OstrelleNoReceive.dll", true, true, false},
@@ -282,11 +283,52 @@ TEST_F(EngineBinding, MissingLibraryOrEntryPointMakesThatDirectionUnavailable) {
     EXPECT_EQ(EngineSetTransHostName != nullptr, c.loaded);
     deliveries.clear();
     Target target(journal);
-    EXPECT_EQ(Translate(Dir::Send, target, L"a"), c.send);
-    EXPECT_EQ(Translate(Dir::Receive, target, L"b"), c.receive);
-    EXPECT_EQ(deliveries.size(), std::size_t(c.send) + std::size_t(c.receive));
+    // Answered inside the call, as a synchronous engine does.
+    Translate(Dir::Send, target, L"a");
+    ASSERT_EQ(deliveries.size(), 1u);
+    Translate(Dir::Receive, target, L"b");
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].success, c.send);
+    EXPECT_EQ(deliveries[1].success, c.receive);
+    for (const Delivery& d : deliveries) {
+      EXPECT_EQ(d.source, d.direction == Dir::Send ? L"a" : L"b");
+      EXPECT_EQ(d.call, d.source);
+      EXPECT_TRUE(d.onMainThread);
+    }
   }
   FreeEngineLibrary();
+  deliveries.clear();
   Target target(journal);
-  EXPECT_FALSE(Translate(Dir::Send, target, L"a"));
+  const WideString longText(1100, L'q');
+  Translate(Dir::Send, target, longText);
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_FALSE(deliveries[0].success);
+  EXPECT_EQ(deliveries[0].source, WideString(1025, L'q'));
+  EXPECT_EQ(deliveries[0].call, longText);
+}
+
+TEST_F(EngineBinding, EachResultComesWithTheWholeTextOfItsCall) {
+  // Texts longer than the record, of which it holds the first 1025 units,
+  // several under way per direction and answered from the engine's
+  // threads in whatever order they come.
+  Control("held");
+  Target target(journal);
+  std::vector<WideString> texts;
+  for (const WideChar c : {L'x', L'y', L'z'}) texts.push_back(c + WideString(1100, L'.') + c);
+  for (const WideString& text : texts) {
+    Translate(Dir::Send, target, text);
+    Translate(Dir::Receive, target, text);
+  }
+  Release();
+  ASSERT_TRUE(PumpUntil([&] { return deliveries.size() == 2 * texts.size(); }, 5000));
+  for (const Dir d : {Dir::Send, Dir::Receive}) {
+    std::vector<WideString> calls;
+    for (const Delivery& delivery : deliveries) {
+      if (delivery.direction != d) continue;
+      EXPECT_EQ(delivery.source, delivery.call.substr(0, TTransResult::TextUnits));
+      calls.push_back(delivery.call);
+    }
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, texts);
+  }
 }

@@ -1,8 +1,10 @@
 // A running Velquin against an engine that misbehaves: it answers late,
-// twice, never, from its own thread while a modal window is open, or with
-// more text than the record holds.
+// twice, never, from its own thread while a modal window is open, with
+// more text than the record holds, or when its answer cannot be handed to
+// the main thread.
 #include <gtest/gtest.h>
 
+#include "AllocationFailures.h"
 #include "ClassesWin.h"
 #include "DialogDriver.h"
 #include "MonitorDriver.h"
@@ -254,6 +256,37 @@ TEST_F(EngineFaults, AResultLongerThanTheRecordIsTakenAsItsFirst1025Units) {
   const std::wstring stored = Stored(L"alice");
   EXPECT_NE(stored.find(sent + L"\r\n"), std::wstring::npos);
   EXPECT_NE(stored.find(received + L"\r\n"), std::wstring::npos);
+}
+
+TEST_F(EngineFaults, AnAnswerThatCannotBeHandedOverLeavesTheWindowTakingLaterOnes) {
+  for (const bool incoming : {false, true}) {
+    SCOPED_TRACE(incoming ? "incoming" : "outgoing");
+    TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+    ASSERT_NE(monitor, nullptr);
+    SetEngineMode("held translate");
+    if (incoming) Receive(L"#alice", L"Lost");
+    else Send(monitor, L"Lost");
+    // Memory runs out while the engine's thread hands its answer over; this
+    // thread waits without processing messages, so allocates nothing.
+    FailAllocationsFrom(1);
+    ReleaseEngineAnswers();
+    for (const DWORD end = GetTickCount() + 5000; EngineAnswers() < 1 && static_cast<LONG>(GetTickCount() - end) < 0;)
+      Sleep(5);
+    FailAllocationsFrom(0);
+    ASSERT_EQ(EngineAnswers(), 1);
+
+    // The next answer for that window and direction is taken over.
+    SetEngineMode("async=10 translate");
+    const std::size_t before = client.Sent().size();
+    if (incoming) Receive(L"#alice", L"Next");
+    else Send(monitor, L"Next");
+    EXPECT_TRUE(WaitForAnswers());
+    const std::wstring shown = incoming ? L"Next\r{ [zh-CN] Next }" : L"Next\t\r{ [en] Next }";
+    EXPECT_EQ(ColorOf(monitor, shown), incoming ? kGreen : kBlue) << testing::PrintToString(Display(monitor));
+    const std::vector<SentMessage> sent{{true, L"#alice", shown}};
+    EXPECT_EQ(SentSince(before), incoming ? std::vector<SentMessage>{} : sent);
+    CloseAll();
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
-// A running Velquin whose program directory refuses the history's writes
-// while save history is on: each record that cannot be stored is
-// reported, the conversation goes on, and the next record after the
-// fault is stored again.
+// A running Velquin whose history cannot be written while save history is
+// on (the program directory refuses the writes, or memory runs out): each
+// record that cannot be stored is reported, the conversation goes on, and
+// the next record after the fault is stored again.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
+#include <memory>
+#include <new>
 
+#include "ImportSwap.h"
 #include "MonitorDriver.h"
 
 namespace {
@@ -15,11 +19,22 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 
 class HistoryFaults : public MonitorTest {};
 
+// Opening a file in the history runs out of memory: a failure that is not
+// the class library's own.
+TImportSwap* createFile = nullptr;
+HANDLE WINAPI CreateFileOutOfMemory(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                    DWORD disposition, DWORD flags, HANDLE templateFile) {
+  if (std::wcsstr(name, L"\\History\\")) throw std::bad_alloc();
+  return createFile->Original<decltype(&CreateFileW)>()(name, access, share, security, disposition, flags,
+                                                        templateFile);
+}
+
 TEST_F(HistoryFaults, ARecordThatCannotBeWrittenIsReportedAndTheConversationGoesOn) {
   const std::wstring history = ProgramFolder() + L"History";
   const std::wstring partner = history + L"\\alice";
   const std::wstring day = HistoryFile(L"alice");
   HANDLE held = INVALID_HANDLE_VALUE;
+  std::unique_ptr<TImportSwap> swap;
   const struct {
     const char* fault;
     std::function<void()> make;   // the fault, in place of the folder or file
@@ -53,6 +68,14 @@ TEST_F(HistoryFaults, ARecordThatCannotBeWrittenIsReportedAndTheConversationGoes
          DeleteFileW(day.c_str());
        },
        L"Cannot open file \"" + day + L"\". "},
+      {"memory runs out",
+       [&] {
+         swap = std::make_unique<TImportSwap>("kernel32.dll", "CreateFileW",
+                                              reinterpret_cast<const void*>(&CreateFileOutOfMemory));
+         createFile = swap.get();
+         EXPECT_TRUE(swap->Installed());
+       },
+       [&] { swap.reset(); }, L"std::bad_alloc"},
   };
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
   ASSERT_NE(monitor, nullptr);

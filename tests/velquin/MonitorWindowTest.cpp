@@ -213,6 +213,36 @@ TEST_F(MonitorWindow, FindsThePartnerHandleInTheChatsFirstThenAmongTheFriends) {
   }
 }
 
+TEST_F(MonitorWindow, APartnerNamedExactlyByTheTitleWinsOverAnEarlierOneWhoseNameBeginsWithIt) {
+  const ChatUser bobby{L"bobby", L"Bobby Brown", L""};
+  const ChatInfo bobbyChat{L"#bobby", L"Bobby | surfing", L"bobby", {kMe, bobby}};
+  const ChatInfo bobChat{L"#bob", L"Bob", L"bob.smith", {kMe, kBob}};
+  const ChatInfo otherBobChat{L"#bob2", L"Bob | work", L"bob.jones", {kMe, {L"bob.jones", L"Bob Jones", L""}}};
+  TfrmSkype_Monitor* const bob = OpenMonitor(L"Bob");
+  TfrmSkype_Monitor* const bo = OpenMonitor(L"Bo");
+  ASSERT_TRUE(bob && bo);
+  const struct {
+    TfrmSkype_Monitor* monitor;
+    std::vector<ChatInfo> chats;
+    std::vector<ChatUser> friends;  // Bob Smith shows as "Bob"
+    const wchar_t* handle;
+  } cases[] = {
+      {bob, {bobbyChat, bobChat}, {}, L"bob.smith"},              // a later chat of that very name
+      {bob, {}, {bobby, kBob}, L"bob.smith"},                     // a later friend of that very name
+      {bob, {bobbyChat}, {kBob}, L"bob.smith"},                   // before a chat that only begins so
+      {bob, {otherBobChat}, {kBob}, L"bob.jones"},                // exact chats before exact friends
+      {bob, {bobbyChat}, {bobby}, L"bobby"},                      // no exact name: a beginning will do
+      {bo, {bobbyChat, bobChat}, {kBob}, L"bobby"},               // the first chat that begins so
+      {bo, {}, {bobby, kBob}, L"bobby"},                          // then the first such friend
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.monitor->Caption() + L" " + c.handle));
+    client.SetChats(c.chats);
+    client.SetFriends(c.friends);
+    EXPECT_EQ(c.monitor->GetPartnerHandle(), c.handle);
+  }
+}
+
 TEST_F(MonitorWindow, TheDisplayFollowsItsEndAndItsMenuClearsIt) {
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
   ASSERT_NE(monitor, nullptr);

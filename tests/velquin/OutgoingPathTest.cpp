@@ -216,6 +216,47 @@ TEST_F(OutgoingPath, ChoosesTheTargetByTheClientsWindowGeneration) {
   }
 }
 
+TEST_F(OutgoingPath, GoesToThePartnerOfTheConversationsVeryNameBeforeOneWhoseNameBeginsWithIt) {
+  // "Bobby" comes first in both of the client's lists.
+  const ChatUser bobby{L"bobby", L"Bobby Brown", L""};
+  const std::wstring body = L"Hi\t\r{ [en] Hi }";
+  const struct {
+    const wchar_t* version;
+    ConversationKind kind;
+    const wchar_t* title;
+    bool fails;
+    bool sent;  // whether it goes to the partner
+  } cases[] = {
+      // Older layout: to the partner's handle.
+      {L"3.8.0.188", ConversationKind::MultiChat, L"Bob (online)", false, true},
+      // Newer layout: no chat's members match the caption, yet the partner's
+      // history gets the record, and a failure goes to the partner.
+      {L"4.2.0.169", ConversationKind::Conversation, L"Bob", false, false},
+      {L"4.2.0.169", ConversationKind::Conversation, L"Bob", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.title) + (c.fails ? L" failed" : L" translated")));
+    client.SetVersion(c.version);
+    client.SetChats({{L"#bobby", L"Bobby", L"bobby", {kMe, bobby}}, {L"#bob", L"Bob", L"bob.smith", {kMe, kBob}}});
+    client.SetFriends({bobby, kBob});
+    TfrmSkype_Monitor* const monitor = OpenMonitor(c.title, c.kind);
+    ASSERT_NE(monitor, nullptr);
+    SetEngineMode(c.fails ? "async=10 fail" : "async=10 translate");
+    const std::size_t before = client.Sent().size();
+    Type(monitor, L"Hi");
+    PressEnter(monitor);
+    const std::wstring message = c.fails ? L"Hi\r" + Hint(L"TANSLATE_TIMEOUT") : body;
+    const std::vector<SentMessage> toBob{{false, L"bob.smith", message}};
+    EXPECT_EQ(SentSince(before), c.sent ? toBob : std::vector<SentMessage>{});
+    const std::wstring record = Hint(L"I_SAY") + L"\r" + message + L"\r\n";
+    const std::wstring stored = ReadUtf16(HistoryFile(L"bob.smith"));
+    ASSERT_GE(stored.size(), record.size());
+    EXPECT_EQ(stored.substr(stored.size() - record.size()), record);
+    EXPECT_EQ(GetFileAttributesW((ProgramFolder() + L"History\\bobby").c_str()), INVALID_FILE_ATTRIBUTES);
+    CloseAll();
+  }
+}
+
 TEST_F(OutgoingPath, AFailedTranslationSendsTheSourceWithTheFailureTextToThePartner) {
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
   ASSERT_NE(monitor, nullptr);

@@ -90,4 +90,36 @@ TEST_F(ReceivedTranslation, ReadsTheTranslationAloudInTheSendLanguage) {
   EXPECT_NE(spoken.find("q=%5Bzh-CN%5D+Good+morning&tl=zh-CN&"), std::string::npos) << spoken;
 }
 
+TEST_F(ReceivedTranslation, ALongMessageIsShownAndStoredWholeBesideItsOwnResult) {
+  // Longer than the engine's record, two under way at once, answered from
+  // the engine's threads in whatever order they come.
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  const std::wstring head = L" alice " + Hint(L"SAY_WORD") + L"\r";
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "failed" : "translated");
+    SetEngineMode(fails ? "held fail" : "held translate");
+    monitor->mniCleanClick(monitor);
+    std::vector<std::wstring> bodies;
+    for (const wchar_t first : {L'x', L'y'}) {
+      std::wstring body(1, first);
+      for (int i = 0; body.size() < 3000; ++i) body += L" word" + std::to_wstring(i);
+      bodies.push_back(body);
+      client.FireMessageStatus(L"#alice", body, 2);
+    }
+    ASSERT_TRUE(PumpUntil([] { return EngineCalls() == 2; }, 5000));
+    ReleaseEngineAnswers();
+    ASSERT_TRUE(WaitForAnswers());
+
+    const std::wstring stored = ReadUtf16(HistoryFile(L"alice"));
+    for (const std::wstring& body : bodies) {
+      const std::wstring result =
+          fails ? Hint(L"TANSLATE_TIMEOUT") : L"{ " + (L"[zh-CN] " + body).substr(0, TTransResult::TextUnits) + L" }";
+      const std::wstring record = head + body + L"\r" + result;
+      EXPECT_EQ(ColorOf(monitor, record), kGreen) << testing::PrintToString(Display(monitor).substr(0, 80));
+      EXPECT_NE(stored.find(record + L"\r\n"), std::wstring::npos);
+    }
+  }
+}
+
 }  // namespace

@@ -9,6 +9,47 @@ namespace {
 
 const wchar_t kMainClass[] = L"TfrmSkype_Main.UnicodeClass";
 const wchar_t kComboClass[] = L"TUcComboBox.UnicodeClass";
+const wchar_t kRichEditClass[] = L"TUcRichEdit.UnicodeClass";
+
+// A message text of the Chinese interface, which a first start shows.
+std::wstring HintText(const wchar_t* key) {
+  wchar_t text[256] = {};
+  GetPrivateProfileStringW(L"Hint", key, L"", text, 256, (ProgramFolder() + L"CHS.ini").c_str());
+  return text;
+}
+
+// A monitor window's rich edit: its display (read-only) or its input box.
+HWND RichEditOf(HWND monitor, bool input) {
+  return VelquinProgram::Child(monitor, kRichEditClass, [&](HWND edit) {
+    return ((GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0) == input;
+  });
+}
+
+// Starts translation from the main window and returns the monitor window
+// laid over the conversation, or null.
+HWND StartTranslation(const VelquinProgram& program, HWND main, HWND conversation, const std::wstring& name) {
+  PostMessageW(program.Child(main, L"TUcBitBtn.UnicodeClass", L"启动翻译"), BM_CLICK, 0, 0);
+  HWND monitor = nullptr;
+  WaitFor([&] {
+    return (monitor = FindWindowExW(conversation, nullptr, L"TfrmSkype_Monitor.UnicodeClass", name.c_str())) != nullptr;
+  });
+  return monitor;
+}
+
+// Types the text into the input box and presses Enter.
+void TypeAndEnter(HWND input, const std::wstring& text) {
+  for (const wchar_t c : text) PostMessageW(input, WM_CHAR, c, 1);
+  PostMessageW(input, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  PostMessageW(input, WM_KEYUP, VK_RETURN, 0xC01C0001);
+}
+
+std::wstring Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t day[16];
+  swprintf(day, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  return day;
+}
 
 TEST(VelquinProgram, ExitStoresTheLanguageChoicesForTheNextStart) {
   VelquinProgram program;
@@ -59,30 +100,79 @@ TEST(VelquinProgram, StoresHistoryInAProgramDirectoryOutsideTheSystemCodePage) {
   program.Start();
   const HWND main = program.WaitForWindow(kMainClass);
   ASSERT_NE(main, nullptr);
-  PostMessageW(program.Child(main, L"TUcBitBtn.UnicodeClass", L"启动翻译"), BM_CLICK, 0, 0);
-  HWND monitor = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    return (monitor = FindWindowExW(conversation, nullptr, L"TfrmSkype_Monitor.UnicodeClass", L"Alice")) != nullptr;
-  }));
-  // The input box is the monitor's rich edit that can be written to.
-  const HWND input = program.Child(monitor, L"TUcRichEdit.UnicodeClass",
-                                   [](HWND edit) { return (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0; });
+  const HWND monitor = StartTranslation(program, main, conversation, L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  const HWND input = RichEditOf(monitor, true);
   ASSERT_NE(input, nullptr);
-  for (const wchar_t c : std::wstring(L"Hi")) PostMessageW(input, WM_CHAR, c, 1);
-  PostMessageW(input, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-  PostMessageW(input, WM_KEYUP, VK_RETURN, 0xC01C0001);
+  TypeAndEnter(input, L"Hi");
 
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  wchar_t day[16];
-  swprintf(day, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  const std::wstring file = program.Path() + L"History\\alice\\" + day + L".dat";
+  const std::wstring file = program.Path() + L"History\\alice\\" + Today() + L".dat";
   // Either the record is stored, or the program reports why not.
   WaitFor([&] { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES || program.Window(L"#32770"); });
   EXPECT_NE(ReadFileBytes(file).find(std::string("H\0i\0\t\0\r\0{\0", 10)), std::string::npos);
   EXPECT_EQ(program.Window(L"#32770"), nullptr);
   SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, kProgramTimeout, nullptr);
   EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST(VelquinProgram, WithoutTheEnginesEntryPointEveryTranslationFailsAndTheMessagesStillGoShowAndAreStored) {
+  const std::wstring failed = HintText(L"TANSLATE_TIMEOUT");
+  ASSERT_FALSE(failed.empty());
+  const std::wstring sentFailed = HintText(L"I_SAY") + L"\rHello\r" + failed;
+  const std::wstring receivedFailed = L" alice " + HintText(L"SAY_WORD") + L"\rLong time no see\r" + failed;
+  const struct {
+    const wchar_t* engine;  // what lies beside the program as "Ostrelle.dll"
+    SentMessage sent;
+    std::wstring sentRecord;
+  } cases[] = {
+      {nullptr, {false, L"alice", L"Hello\r" + failed}, sentFailed},
+      // Without the receiving entry point only that direction fails.
+      {L"OstrelleNoReceive.dll", {true, L"#alice", L"Hello\t\r{ [en] Hello }"},
+       HintText(L"I_SAY") + L"\rHello\t\r{ [en] Hello }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.engine ? "an engine without ReceiveTranslate" : "no engine");
+    ChatClientSimulator simulator([](ChatClientControl& client) {
+      client.SetChats({{L"#alice", L"Alice | holiday", L"alice", {kMe, kAlice}}});
+    });
+    ChatClientControl& client = simulator.Control();
+    const HWND conversation = client.OpenConversation({ConversationKind::Conversation, L"Alice"});
+    VelquinProgram program;
+    const std::wstring engine = program.Path() + L"Ostrelle.dll";
+    ASSERT_TRUE(DeleteFileW(engine.c_str()));
+    if (c.engine) {
+      ASSERT_TRUE(CopyFileW((ProgramFolder() + c.engine).c_str(), engine.c_str(), TRUE));
+    }
+    program.Start();
+    const HWND main = program.WaitForWindow(kMainClass);
+  ASSERT_NE(main, nullptr);
+  const HWND monitor = StartTranslation(program, main, conversation, L"Alice");
+    ASSERT_NE(monitor, nullptr);
+    const HWND input = RichEditOf(monitor, true), display = RichEditOf(monitor, false);
+    ASSERT_TRUE(input && display);
+
+    TypeAndEnter(input, L"Hello");
+    EXPECT_TRUE(WaitFor([&] { return !client.Sent().empty(); }));
+    client.FireMessageStatus(L"#alice", L"Long time no see", 2);
+    std::wstring shown;
+    EXPECT_TRUE(WaitFor([&] {
+      shown = WindowTextOf(display);
+      std::erase(shown, L'\n');
+      return shown.find(receivedFailed) != std::wstring::npos;
+    })) << testing::PrintToString(shown);
+
+    EXPECT_EQ(client.Sent(), std::vector<SentMessage>{c.sent});
+    EXPECT_NE(shown.find(c.sentRecord), std::wstring::npos) << testing::PrintToString(shown);
+    EXPECT_EQ(WindowTextOf(input), L"");
+    const std::string stored = ReadFileBytes(program.Path() + L"History\\alice\\" + Today() + L".dat");
+    const std::wstring text(reinterpret_cast<const wchar_t*>(stored.data()), stored.size() / 2);
+    EXPECT_NE(text.find(c.sentRecord + L"\r\n"), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(receivedFailed + L"\r\n"), std::wstring::npos);
+    // Nothing said about the engine itself.
+    EXPECT_EQ(program.Window(L"#32770"), nullptr);
+    SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, kProgramTimeout, nullptr);
+    EXPECT_EQ(program.WaitForExit(), 0);
+  }
 }
 
 }  // namespace
