@@ -2,16 +2,16 @@
 # files are in $BUILD_DIR/bin; scripts/run runs them in $RUN_DIR, beside
 # the user's own files there (ConfigEN.ini, History\, Speak.mpg, ...).
 
-# Brings the run folder's program files up to date with the build's and
-# leaves every other file in it alone. A changed file is replaced, not
-# overwritten, so that a program still running from it keeps its copy.
+# Brings the run folder's copies of the named program files of the build
+# up to date and leaves every other file in it alone. A changed file is
+# replaced, not overwritten, so that a program still running from it keeps
+# its copy.
 update_run_folder() {
   mkdir -p "$RUN_DIR" || return 1
-  local file name
-  for file in "$BUILD_DIR"/bin/*; do
-    name=${file##*/}
-    cmp -s "$file" "$RUN_DIR/$name" && continue
-    cp -p "$file" "$RUN_DIR/.$name.new" && mv -f "$RUN_DIR/.$name.new" "$RUN_DIR/$name" || return 1
+  local name
+  for name in "$@"; do
+    cmp -s "$BUILD_DIR/bin/$name" "$RUN_DIR/$name" && continue
+    cp -p "$BUILD_DIR/bin/$name" "$RUN_DIR/.$name.new" && mv -f "$RUN_DIR/.$name.new" "$RUN_DIR/$name" || return 1
   done
 }
 
