@@ -27,7 +27,8 @@ check_program_folders() {
   local before=$1 after
   after=$(program_folders_state)
   [ "$after" = "$before" ] && return 0
-  echo "a run wrote into the build's program files or into $RUN_DIR:" >&2
+  echo "a run wrote into the build's program files or into $RUN_DIR" \
+       "(or scripts/run ran meanwhile):" >&2
   diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") >&2
   return 1
 }
