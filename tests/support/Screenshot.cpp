@@ -177,10 +177,18 @@ bool LoadPng(const std::wstring& path, Image& image) {
 }
 
 std::wstring ScreenshotPath(const std::string& name) {
-  wchar_t exe[MAX_PATH];
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring dir = exe;
-  dir = dir.substr(0, dir.find_last_of(L'\\') + 1) + L"..\\screenshots\\";
+  // The test runner names the build's folder; a test started by hand
+  // keeps its pictures in its own program folder.
+  wchar_t folder[MAX_PATH];
+  std::wstring dir;
+  const DWORD length = GetEnvironmentVariableW(L"TEST_SCREENSHOTS", folder, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    dir = folder;
+  } else {
+    GetModuleFileNameW(nullptr, folder, MAX_PATH);
+    dir = folder;
+    dir = dir.substr(0, dir.find_last_of(L'\\') + 1) + L"screenshots\\";
+  }
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir + std::wstring(name.begin(), name.end()) + L".png";
 }

@@ -30,7 +30,8 @@ bool SavePng(const Image& image, const std::wstring& path);
 // Reads PNG files written by SavePng.
 bool LoadPng(const std::wstring& path, Image& image);
 
-// <build>/screenshots/<name>.png, the folder made when missing.
+// <build>/screenshots/<name>.png (the folder that the test runner names in
+// TEST_SCREENSHOTS), the folder made when missing.
 std::wstring ScreenshotPath(const std::string& name);
 
 // Paints pending updates, then captures the window and saves it under name.

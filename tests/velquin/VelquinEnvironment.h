@@ -1,6 +1,7 @@
 // Velquin's units for the whole test executable, and a fixture that runs
 // the main window in this process beside the chat client simulator, with
-// the test engine and the program directory (bin/) as Velquin's own.
+// the test engine and the program folder this executable runs in (a fresh
+// copy of the build's program files, see scripts/wine-test) as Velquin's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 #include "MainWindow.h"
 #include "TestEnvironment.h"
 
-// The program directory, with its backslash.
+// The program directory, with its backslash: this executable's own folder.
 std::wstring ProgramFolder();
 
 // Watches for the message boxes of this process from a thread of its own
