@@ -1,9 +1,12 @@
 // Memory given back is filled and held back a while before it is freed,
 // so that an object used after it was freed (a skinner freed while its
 // menu loop still runs) fails at once instead of reading what was left
-// there or what took its place.
+// there or what took its place, and a write into it shows.
+#include "FreedMemory.h"
+
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,14 +15,33 @@
 
 namespace {
 constexpr std::size_t kHeldBack = 4096;
+constexpr unsigned char kFill = 0xFE;
 void* heldBack[kHeldBack] = {};
 std::size_t next = 0;
 std::mutex lock;
+
+void Fill(void* p) { std::memset(p, kFill, _msize(p)); }
+
+bool Untouched(void* p) {
+  const auto* bytes = static_cast<const unsigned char*>(p);
+  return std::all_of(bytes, bytes + _msize(p), [](unsigned char b) { return b == kFill; });
+}
 }  // namespace
+
+bool FreedMemoryWritten() {
+  const std::lock_guard guard(lock);
+  bool written = false;
+  for (void* p : heldBack)
+    if (p && !Untouched(p)) {
+      written = true;
+      Fill(p);  // reported once
+    }
+  return written;
+}
 
 void operator delete(void* p) noexcept {
   if (!p) return;
-  std::memset(p, 0xFE, _msize(p));
+  Fill(p);
   void* oldest = nullptr;
   {
     const std::lock_guard guard(lock);
