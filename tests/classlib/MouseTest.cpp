@@ -98,6 +98,7 @@ TEST_F(Mouse, AControlFreedByItsOwnHandlingIsTouchedNoMore) {
        },
        false},
   };
+  const TFreedMemoryHeld held;
   for (const TCase& c : cases) {
     TFreer freer;
     const POINT at = c.make(freer);

@@ -178,6 +178,7 @@ TEST(ObjectModel, FreeNotificationAcrossOwnersAndNotificationWithinOneOwner) {
 }
 
 TEST(ObjectModel, WatchesLearnThatTheirComponentWentAndEndInAnyOrder) {
+  const TFreedMemoryHeld held;
   TOwn<TBaseThing> owner = Make<TBaseThing>(nullptr);
   auto* thing = New<TBaseThing>(owner.get());
   {

@@ -397,6 +397,7 @@ TEST_F(UcExtCtrls, AnIconFreedByItsLeftButtonEventIsTouchedNoMore) {
        {WM_LBUTTONDOWN, WM_LBUTTONUP},
        {"down left+L"}},
   };
+  const TFreedMemoryHeld held;
   for (const TCase& c : cases) {
     TTestTrayIcon* tray = Tray();
     TFreer freer;

@@ -18,6 +18,7 @@ constexpr std::size_t kHeldBack = 4096;
 constexpr unsigned char kFill = 0xFE;
 void* heldBack[kHeldBack] = {};
 std::size_t next = 0;
+int holders = 0;
 std::mutex lock;
 
 void Fill(void* p) { std::memset(p, kFill, _msize(p)); }
@@ -27,6 +28,17 @@ bool Untouched(void* p) {
   return std::all_of(bytes, bytes + _msize(p), [](unsigned char b) { return b == kFill; });
 }
 }  // namespace
+
+TFreedMemoryHeld::TFreedMemoryHeld() {
+  const std::lock_guard guard(lock);
+  ++holders;
+}
+
+TFreedMemoryHeld::~TFreedMemoryHeld() {
+  const std::lock_guard guard(lock);
+  if (--holders > 0) return;
+  for (void*& p : heldBack) std::free(std::exchange(p, nullptr));
+}
 
 bool FreedMemoryWritten() {
   const std::lock_guard guard(lock);
@@ -41,12 +53,14 @@ bool FreedMemoryWritten() {
 
 void operator delete(void* p) noexcept {
   if (!p) return;
-  Fill(p);
-  void* oldest = nullptr;
+  void* oldest = p;
   {
     const std::lock_guard guard(lock);
-    oldest = std::exchange(heldBack[next], p);
-    next = (next + 1) % kHeldBack;
+    if (holders > 0) {
+      Fill(p);
+      oldest = std::exchange(heldBack[next], p);
+      next = (next + 1) % kHeldBack;
+    }
   }
   std::free(oldest);
 }
