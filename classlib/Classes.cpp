@@ -27,6 +27,10 @@ BEGIN_PUBLISHED(TComponent)
   PUBLISH(Tag, &TComponent::tag_, &TComponent::tag_)
 END_PUBLISHED
 
+TComponent::~TComponent() {
+  for (TFreeWatch* w = watches_; w; w = w->next_) w->component_ = nullptr;
+}
+
 void TComponent::Create(TComponent* owner) {
   if (owner) owner->InsertComponent(this);
 }
@@ -63,6 +67,22 @@ void TComponent::DestroyComponents() {
     Remove(c);
     Free(c);
   }
+}
+
+// ---- TFreeWatch ----
+
+TFreeWatch::TFreeWatch(TComponent& component) : component_(&component), next_(component.watches_) {
+  component.watches_ = this;
+}
+
+TFreeWatch::~TFreeWatch() {
+  if (!component_) return;
+  // Usually the newest; a watch may end out of order all the same.
+  for (TFreeWatch** link = &component_->watches_; *link; link = &(*link)->next_)
+    if (*link == this) {
+      *link = next_;
+      return;
+    }
 }
 
 int TComponent::ComponentIndex() const {

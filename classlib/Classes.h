@@ -55,9 +55,12 @@ using TComponentState = TSet<TComponentStateE>;
 
 enum TOperation : std::uint8_t { opInsert, opRemove };
 
+class TFreeWatch;
+
 class TComponent : public TPersistent {
   DECLARE_CLASS(TComponent, TPersistent)
  public:
+  ~TComponent() override;
   virtual void Create(TComponent* owner);
   void Destroy() override;
   void BeforeDestruction() override;
@@ -106,15 +109,36 @@ class TComponent : public TPersistent {
   void SetReference(bool enable);
 
  private:
+  friend class TFreeWatch;
   void Insert(TComponent* c);
   void Remove(TComponent* c);
 
   TComponent* owner_ = nullptr;
+  TFreeWatch* watches_ = nullptr;  // the newest first
   std::vector<TComponent*> components_;
   std::vector<TComponent*> freeNotifies_;
   AnsiString name_;
   int tag_ = 0;
   TComponentState state_;
+};
+
+// Learns whether a component went while it was watched. Code that calls
+// out of a component (an event handler, the window's own procedure, a
+// message loop) may see the component freed there; it holds a watch
+// across the call and, when Gone, touches nothing of it any more. Lives
+// on the stack; watches of one component nest.
+class TFreeWatch {
+ public:
+  explicit TFreeWatch(TComponent& component);
+  ~TFreeWatch();
+  TFreeWatch(const TFreeWatch&) = delete;
+  TFreeWatch& operator=(const TFreeWatch&) = delete;
+  bool Gone() const { return component_ == nullptr; }
+
+ private:
+  friend class TComponent;
+  TComponent* component_;
+  TFreeWatch* next_;
 };
 
 using TComponentClass = TClass;

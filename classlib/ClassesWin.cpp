@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 
 DWORD MainThreadID = 0;
 void (*ApplicationHandleException)(const std::exception_ptr&) = nullptr;
@@ -193,6 +194,60 @@ TWndMethod ObjectInstanceMethod(WNDPROC instance) {
   std::memcpy(&self, c + 2, 4);
   return self == reinterpret_cast<std::uint32_t>(inst) ? inst->method : TWndMethod();
 }
+
+// ---- subclassing ----
+
+bool RestoreWindowProc(HWND window, WNDPROC ours, WNDPROC previous, bool unicode) {
+  const auto current = unicode ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
+  if (reinterpret_cast<WNDPROC>(current) != ours) return false;
+  const auto proc = reinterpret_cast<LONG_PTR>(previous);
+  if (unicode) SetWindowLongPtrW(window, GWLP_WNDPROC, proc);
+  else SetWindowLongPtrA(window, GWLP_WNDPROC, proc);
+  return true;
+}
+
+class TWindowSubclass::TLink : public TObject {
+ public:
+  TLink(HWND window, TWndMethod method, bool unicode) : window_(window), method_(method), unicode_(unicode) {
+    instance_ = MakeObjectInstance(MakeEvent<&TLink::Proc>(this));
+    const auto proc = reinterpret_cast<LONG_PTR>(instance_);
+    previous_ = reinterpret_cast<WNDPROC>(unicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, proc)
+                                                  : SetWindowLongPtrA(window, GWLP_WNDPROC, proc));
+  }
+  ~TLink() override { FreeObjectInstance(instance_); }
+  WNDPROC Previous() const { return previous_; }
+
+  // Out of the chain when it can be; else forwarding until the window goes.
+  void Release() {
+    method_.Clear();
+    if (!IsWindow(window_) || RestoreWindowProc(window_, instance_, previous_, unicode_)) Free(this);
+  }
+
+ private:
+  void Proc(TMessage& m) {
+    if (method_) return method_(m);
+    m.Result = unicode_ ? CallWindowProcW(previous_, window_, m.Msg, m.WParam, m.LParam)
+                        : CallWindowProcA(previous_, window_, m.Msg, m.WParam, m.LParam);
+    if (m.Msg == WM_NCDESTROY) Free(this);
+  }
+
+  HWND window_;
+  TWndMethod method_;
+  bool unicode_;
+  WNDPROC instance_ = nullptr;
+  WNDPROC previous_ = nullptr;
+};
+
+void TWindowSubclass::Subclass(HWND window, TWndMethod method, bool unicode) {
+  Release();
+  link_ = new TLink(window, method, unicode);
+}
+
+void TWindowSubclass::Release() {
+  if (link_) std::exchange(link_, nullptr)->Release();
+}
+
+WNDPROC TWindowSubclass::Previous() const { return link_ ? link_->Previous() : nullptr; }
 
 // ---- utility windows ----
 

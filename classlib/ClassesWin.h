@@ -38,6 +38,36 @@ void FreeObjectInstance(WNDPROC instance);
 // The method a thunk made by MakeObjectInstance calls (empty for others).
 TWndMethod ObjectInstanceMethod(WNDPROC instance);
 
+// Gives the window back the procedure that Ours replaced, but only while
+// Ours is still the window's: a procedure put in front of it since calls
+// on through Ours, and writing back would cut it out of the chain. The
+// setter and getter of the character set Ours was put in with (wide when
+// Unicode). True when given back.
+bool RestoreWindowProc(HWND window, WNDPROC ours, WNDPROC previous, bool unicode);
+
+// A window subclassed with a thunk that calls Method. Released (or
+// destroyed), it gives the window its procedure back while the thunk is
+// still the window's; when another procedure has been put in front since,
+// the thunk stays in the chain passing every message on, and goes with
+// the window.
+class TWindowSubclass {
+ public:
+  TWindowSubclass() = default;
+  ~TWindowSubclass() { Release(); }
+  TWindowSubclass(const TWindowSubclass&) = delete;
+  TWindowSubclass& operator=(const TWindowSubclass&) = delete;
+
+  void Subclass(HWND window, TWndMethod method, bool unicode);
+  void Release();
+  bool Active() const { return link_ != nullptr; }
+  // The procedure the thunk replaced (null when not subclassing).
+  WNDPROC Previous() const;
+
+ private:
+  class TLink;
+  TLink* link_ = nullptr;
+};
+
 // A hidden window whose messages go to Method.
 HWND AllocateHWnd(TWndMethod method);
 void DeallocateHWnd(HWND wnd);

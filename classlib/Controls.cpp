@@ -229,52 +229,58 @@ void TControl::WndProc(TMessage& m) {
   if (m.Msg == WM_SETTEXT) SendDockNotification(m.Msg, m.WParam, m.LParam);
 }
 
-void TControl::MouseMessage(TMessage& m, TMouseButton button, bool down) {
-  DefaultHandler(m);  // the window's own handling first (a button presses itself)
+void TControl::MouseMessage(TMessage& m, TMouseButton button, TMouseStep step) {
+  // The window's own handling comes first (a button presses itself, a
+  // scroll bar tracks the click until it is released). It, and each event
+  // after it, may free this control: then nothing of it is touched.
+  const TFreeWatch watch(*this);
+  DefaultHandler(m);
+  if (watch.Gone()) return;
   const int x = static_cast<short>(LOWORD(m.LParam)), y = static_cast<short>(HIWORD(m.LParam));
-  TShiftState shift = KeysToShiftState(m.WParam);
-  if (down) {
-    if (controlStyle_.Contains(csCaptureMouse) && button == mbLeft) {
-      if (auto* w = Cast<TWinControl>(this)) SetCapture(w->Handle());
-      else if (parent_) {
-        captureControl = this;
-        SetCapture(parent_->Handle());
+  const TShiftState shift = KeysToShiftState(m.WParam);
+  switch (step) {
+    case TMouseStep::Move: MouseMove(shift, x, y); return;
+    case TMouseStep::DoubleClick:
+      DblClick();
+      if (!watch.Gone()) MouseDown(button, shift + TShiftState{ssDouble}, x, y);
+      return;
+    case TMouseStep::Down:
+      if (controlStyle_.Contains(csCaptureMouse) && button == mbLeft) {
+        if (auto* w = Cast<TWinControl>(this)) SetCapture(w->Handle());
+        else if (parent_) {
+          captureControl = this;
+          SetCapture(parent_->Handle());
+        }
       }
-    }
-    if (button == mbLeft && controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
-    MouseDown(button, shift, x, y);
-  } else {
-    if (button == mbLeft && controlStyle_.Contains(csCaptureMouse)) {
-      if (captureControl == this) captureControl = nullptr;
-      ReleaseCapture();
-    }
-    if (button == mbLeft && controlState_.Contains(csClicked)) {
-      controlState_.Exclude(csClicked);
-      RECT r = ClientRect();
-      if (PtInRect(&r, POINT{x, y})) Click();
-    }
-    MouseUp(button, shift, x, y);
+      if (button == mbLeft && controlStyle_.Contains(csClickEvents)) controlState_.Include(csClicked);
+      MouseDown(button, shift, x, y);
+      return;
+    case TMouseStep::Up:
+      if (button == mbLeft && controlStyle_.Contains(csCaptureMouse)) {
+        if (captureControl == this) captureControl = nullptr;
+        ReleaseCapture();
+      }
+      if (button == mbLeft && controlState_.Contains(csClicked)) {
+        controlState_.Exclude(csClicked);
+        RECT r = ClientRect();
+        if (PtInRect(&r, POINT{x, y})) Click();
+        if (watch.Gone()) return;
+      }
+      MouseUp(button, shift, x, y);
+      return;
   }
 }
 
 void TControl::Dispatch(TMessage& m) {
   switch (m.Msg) {
-    case WM_LBUTTONDOWN: return MouseMessage(m, mbLeft, true);
-    case WM_LBUTTONUP: return MouseMessage(m, mbLeft, false);
-    case WM_RBUTTONDOWN: return MouseMessage(m, mbRight, true);
-    case WM_RBUTTONUP: return MouseMessage(m, mbRight, false);
-    case WM_MBUTTONDOWN: return MouseMessage(m, mbMiddle, true);
-    case WM_MBUTTONUP: return MouseMessage(m, mbMiddle, false);
-    case WM_LBUTTONDBLCLK:
-      DefaultHandler(m);
-      DblClick();
-      MouseDown(mbLeft, KeysToShiftState(m.WParam) + TShiftState{ssDouble}, static_cast<short>(LOWORD(m.LParam)),
-                static_cast<short>(HIWORD(m.LParam)));
-      return;
-    case WM_MOUSEMOVE:
-      DefaultHandler(m);
-      MouseMove(KeysToShiftState(m.WParam), static_cast<short>(LOWORD(m.LParam)), static_cast<short>(HIWORD(m.LParam)));
-      return;
+    case WM_LBUTTONDOWN: return MouseMessage(m, mbLeft, TMouseStep::Down);
+    case WM_LBUTTONUP: return MouseMessage(m, mbLeft, TMouseStep::Up);
+    case WM_RBUTTONDOWN: return MouseMessage(m, mbRight, TMouseStep::Down);
+    case WM_RBUTTONUP: return MouseMessage(m, mbRight, TMouseStep::Up);
+    case WM_MBUTTONDOWN: return MouseMessage(m, mbMiddle, TMouseStep::Down);
+    case WM_MBUTTONUP: return MouseMessage(m, mbMiddle, TMouseStep::Up);
+    case WM_LBUTTONDBLCLK: return MouseMessage(m, mbLeft, TMouseStep::DoubleClick);
+    case WM_MOUSEMOVE: return MouseMessage(m, mbLeft, TMouseStep::Move);
     case WM_CANCELMODE: return WMCancelMode(m);
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);

@@ -323,7 +323,8 @@ class TControl : public TComponent {
   TControlState controlState_;
 
  private:
-  void MouseMessage(TMessage& m, TMouseButton button, bool down);
+  enum class TMouseStep : std::uint8_t { Down, Up, DoubleClick, Move };
+  void MouseMessage(TMessage& m, TMouseButton button, TMouseStep step);
   void WMCancelMode(TMessage& m);
   // Shows the popup menu (AutoPopup) at the point or, from the keyboard,
   // at the top left.

@@ -426,7 +426,7 @@ bool TSkinSpeedButton::BeforeMessage(TMessage& m) {
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      CallOriginal(m);
+      if (!CallOriginal(m)) return false;
       SetPressed(true);
       if (graphicControl_) graphicControl_->Repaint();
       return false;

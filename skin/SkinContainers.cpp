@@ -248,8 +248,7 @@ bool TSkinBoxH::BeforeMessage(TMessage& m) {
       return false;
     }
     case WM_CTLCOLORSTATIC:
-      CallOriginal(m);
-      m.Result = reinterpret_cast<LRESULT>(skinData_->ButtonFaceBrush.get());
+      if (CallOriginal(m)) m.Result = reinterpret_cast<LRESULT>(skinData_->ButtonFaceBrush.get());
       return false;
   }
   return TSkinControl::BeforeMessage(m);

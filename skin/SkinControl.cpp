@@ -38,15 +38,7 @@ void TSkinControl::Destroy() {
   TControl* procOwner = control_ ? static_cast<TControl*>(control_) : graphicControl_;
   if (procOwner && savedControlProc_) procOwner->WindowProc = savedControlProc_;
   savedControlProc_.Clear();
-  if (instance_) {
-    if (IsWindow(window_)) {
-      const auto proc = reinterpret_cast<LONG_PTR>(savedProc_);
-      if (unicode_) SetWindowLongPtrW(window_, GWLP_WNDPROC, proc);
-      else SetWindowLongPtrA(window_, GWLP_WNDPROC, proc);
-    }
-    FreeObjectInstance(instance_);
-    instance_ = nullptr;
-  }
+  subclass_.Release();
   if (windowSkinner_) windowSkinner_->UnregisterControlSkinner(this);
   TComponent::Destroy();
 }
@@ -104,10 +96,7 @@ void TSkinControl::AttachToHandle(HWND window, TSkinData* skinData, TSkinForm* w
   if (windowSkinner_) windowSkinner_->RegisterControlSkinner(this);
   unicode_ = IsWindowUnicode(window) != FALSE;
   text_ = GetWindowTextWide(window);
-  instance_ = MakeObjectInstance(MakeEvent<&TSkinControl::ControlWindowProc>(this));
-  const auto proc = reinterpret_cast<LONG_PTR>(instance_);
-  savedProc_ = reinterpret_cast<WNDPROC>(unicode_ ? SetWindowLongPtrW(window, GWLP_WNDPROC, proc)
-                                                  : SetWindowLongPtrA(window, GWLP_WNDPROC, proc));
+  subclass_.Subclass(window, MakeEvent<&TSkinControl::ControlWindowProc>(this), unicode_);
   InvalidateRect(window, nullptr, TRUE);
   attached_ = true;
   stateCode_ = kControlAttached;
@@ -135,22 +124,23 @@ void TSkinControl::ControlWindowProc(TMessage& m) {
     return;
   }
   // A raw window's control under the mouse, for the window skinner's hover check.
-  if (m.Msg == WM_MOUSEMOVE && instance_ && windowSkinner_) windowSkinner_->SetHoveredControl(this);
-  if (BeforeMessage(m)) {
-    CallOriginal(m);
-    AfterMessage(m);
-  }
+  if (m.Msg == WM_MOUSEMOVE && subclass_.Active() && windowSkinner_) windowSkinner_->SetHoveredControl(this);
+  // Handlers that run in there may free the control and this skinner.
+  const TFreeWatch watch(*this);
+  if (BeforeMessage(m) && !watch.Gone() && CallOriginal(m)) AfterMessage(m);
 }
 
-void TSkinControl::CallOriginal(TMessage& m) {
+bool TSkinControl::CallOriginal(TMessage& m) {
+  const TFreeWatch watch(*this);
   if (savedControlProc_) savedControlProc_(m);
-  else if (savedProc_) m.Result = CallWindowProcA(savedProc_, window_, m.Msg, m.WParam, m.LParam);
+  else if (subclass_.Active()) m.Result = CallWindowProcA(subclass_.Previous(), window_, m.Msg, m.WParam, m.LParam);
+  return !watch.Gone();
 }
 
 bool TSkinControl::BeforeMessage(TMessage& m) {
   switch (m.Msg) {
     case WM_NCDESTROY:
-      CallOriginal(m);
+      if (!CallOriginal(m)) return false;
       active_ = false;
       stateCode_ = kControlWindowGone;
       Detach();

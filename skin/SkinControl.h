@@ -64,7 +64,9 @@ class TSkinControl : public TComponent, public ISkinControl {
   // The replaced window procedure.
   void ControlWindowProc(TMessage& m);
   // The message to the control's own procedure; the result lands in it.
-  void CallOriginal(TMessage& m);
+  // False when the control's handling freed this skinner: the caller then
+  // touches nothing of it.
+  bool CallOriginal(TMessage& m);
   void Redraw();
   // The parent's published integer "Color", else the default.
   TColor GetParentColor(TColor defaultColor) const;
@@ -114,8 +116,7 @@ class TSkinControl : public TComponent, public ISkinControl {
   bool enabled_ = false;
   bool focused_ = false;
   WideString text_;
-  WNDPROC instance_ = nullptr;  // the thunk of a raw window
-  WNDPROC savedProc_ = nullptr;
+  TWindowSubclass subclass_;  // of a raw window
   bool active_ = true;
   bool unicode_ = false;
   TSkinData* skinData_ = nullptr;

@@ -171,22 +171,13 @@ void TSkinComBox::AttachToHandle(HWND window, TSkinData* skinData, TSkinForm* wi
 void TSkinComBox::SubclassEditChild() {
   editChild_ = GetWindow(window_, GW_CHILD);
   if (!editChild_) return;
-  editInstance_ = MakeObjectInstance(MakeEvent<&TSkinComBox::EditChildProc>(this));
-  savedEditProc_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(editChild_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editInstance_)));
+  editSubclass_.Subclass(editChild_, MakeEvent<&TSkinComBox::EditChildProc>(this), false);
 }
 
-void TSkinComBox::RestoreEditChild() {
-  if (!editInstance_) return;
-  if (IsWindow(editChild_))
-    SetWindowLongPtrA(editChild_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedEditProc_));
-  FreeObjectInstance(editInstance_);
-  editInstance_ = nullptr;
-  savedEditProc_ = nullptr;
-}
+void TSkinComBox::RestoreEditChild() { editSubclass_.Release(); }
 
 void TSkinComBox::EditChildProc(TMessage& m) {
-  m.Result = CallWindowProcA(savedEditProc_, editChild_, m.Msg, m.WParam, m.LParam);
+  m.Result = CallWindowProcA(editSubclass_.Previous(), editChild_, m.Msg, m.WParam, m.LParam);
   switch (m.Msg) {
     case WM_PAINT: PaintWindow(nullptr); break;
     case WM_LBUTTONDOWN:

@@ -79,8 +79,7 @@ class TSkinComBox : public TSkinEditBase {
   DWORD exStyle_ = 0;
   HWND listWindow_ = nullptr;
   HWND editChild_ = nullptr;
-  WNDPROC editInstance_ = nullptr;
-  WNDPROC savedEditProc_ = nullptr;
+  TWindowSubclass editSubclass_;
   bool droppedDown_ = false;
   COMBOBOXINFO info_{};
   TRect buttonRect_{};

@@ -117,11 +117,18 @@ void TWMediaPlayer::ButtonDown(TMessage& m) {
 }
 
 void TWMediaPlayer::ButtonUp(TMessage& m) {
-  pressed_ = false;
-  const bool click = ButtonAt(static_cast<short>(LOWORD(m.LParam))) == pressedButton_;
-  Repaint();
+  const bool click = pressed_ && ButtonAt(static_cast<short>(LOWORD(m.LParam))) == pressedButton_;
+  LetGo();
   // Last: the click may free the player and this panel with it.
   if (click && player_) player_->Perform(m.Msg, m.WParam, m.LParam);
+}
+
+void TWMediaPlayer::LetGo() {
+  // A later release, even over this button, is no click of this press.
+  pressedButton_ = kMPButtonCount;
+  if (!pressed_) return;
+  pressed_ = false;
+  Repaint();
 }
 
 void TWMediaPlayer::Dispatch(TMessage& m) {
@@ -131,11 +138,9 @@ void TWMediaPlayer::Dispatch(TMessage& m) {
     case WM_LBUTTONDBLCLK: ButtonDown(m); return;
     case WM_LBUTTONUP: ButtonUp(m); return;
     case WM_MOUSELEAVE:
-      // Released elsewhere: no click, and the button comes up.
-      if (pressed_) {
-        pressed_ = false;
-        Repaint();
-      }
+      // The panel let the capture go: this is where it learns that the
+      // mouse went, maybe released elsewhere. No click, the button comes up.
+      LetGo();
       return;
   }
   TCustomPanel::Dispatch(m);

@@ -41,6 +41,8 @@ class TWMediaPlayer : public TCustomPanel {
   void ReadButtons();
   void ButtonDown(TMessage& m);
   void ButtonUp(TMessage& m);
+  // The press ends without a click.
+  void LetGo();
 
   struct TButtonLook {
     bool visible = false;

@@ -139,21 +139,38 @@ void PaintBar(HDC dc, const TSkinData& skin, const TRect& place, const TBarLook&
 
 // ---- geometry ----
 
+namespace {
+
+// MulDiv over ranges wider than an int (nMax - nMin of a full-range bar):
+// Value * Numerator / Denominator rounded half away from zero, -1 for a
+// zero denominator.
+long long ScaleRounded(long long value, long long numerator, long long denominator) {
+  if (denominator == 0) return -1;
+  if (denominator < 0) {
+    value = -value;
+    denominator = -denominator;
+  }
+  const long long product = value * numerator;
+  return (product < 0 ? product - denominator / 2 : product + denominator / 2) / denominator;
+}
+
+}  // namespace
+
 TBarThumb ControlBarThumb(int length, int arrow, const SCROLLINFO& info) {
-  const int range = info.nMax == info.nMin ? 9999999 : info.nMax - info.nMin;
-  const int offset = info.nPos - info.nMin;
+  const long long range = info.nMax == info.nMin ? 9999999 : static_cast<long long>(info.nMax) - info.nMin;
+  const long long offset = static_cast<long long>(info.nPos) - info.nMin;
   TBarThumb thumb;
   if (info.nPage != 0) {
     int room = length - 2 * arrow;
-    int size = MulDiv(room, static_cast<int>(info.nPage) - 1, range);
+    int size = static_cast<int>(ScaleRounded(room, static_cast<long long>(info.nPage) - 1, range));
     if (size < 8) {
       size = 8;
       room -= 8;
     }
-    thumb.start = offset == 0 ? arrow : MulDiv(room, offset, range) + arrow;
+    thumb.start = offset == 0 ? arrow : static_cast<int>(ScaleRounded(room, offset, range)) + arrow;
     thumb.end = thumb.start + size;
   } else {
-    thumb.start = offset == 0 ? arrow : MulDiv(length - 3 * arrow, offset, range) + arrow;
+    thumb.start = offset == 0 ? arrow : static_cast<int>(ScaleRounded(length - 3 * arrow, offset, range)) + arrow;
     thumb.end = thumb.start + arrow;
   }
   return thumb;
@@ -161,16 +178,16 @@ TBarThumb ControlBarThumb(int length, int arrow, const SCROLLINFO& info) {
 
 int ListThumbDragPosition(int n, int track, int thumb, const SCROLLINFO& info) {
   n = std::max(n, 0);
-  const int page = static_cast<int>(info.nPage);
-  int pos = 0;
+  const long long page = info.nPage, min = info.nMin, max = info.nMax;
+  long long pos = 0;
   if (page != 0) {
     n = std::min(n, track - thumb + 1);
-    pos = MulDiv(n, info.nMax - info.nMin - page, track - thumb) + info.nMin;
-    if (pos >= info.nMax - page) pos = info.nMax - page + 1;
+    pos = ScaleRounded(n, max - min - page, track - thumb) + min;
+    if (pos >= max - page) pos = max - page + 1;
   } else {
-    pos = std::min(MulDiv(std::min(track - thumb, n), info.nMax - info.nMin, track) + info.nMin, info.nMax);
+    pos = std::min(ScaleRounded(std::min(track - thumb, n), max - min, track) + min, max);
   }
-  return std::max(pos, info.nMin);
+  return static_cast<int>(std::max(pos, min));
 }
 
 // ---- TWScrollbar ----
@@ -325,7 +342,7 @@ void TWScrollbar::MouseMoved(const TMessage& m) {
   TrackMouseLeave(WindowHandle());
 }
 
-void TWScrollbar::ButtonDown(const TMessage& m) {
+void TWScrollbar::ButtonDown(const TMessage& m, const TFreeWatch& watch) {
   GetCursorPos(&dragOrigin_);
   SCROLLBARINFO info;
   if (ReadBar(info)) dragThumbStart_ = info.xyThumbTop;
@@ -339,6 +356,7 @@ void TWScrollbar::ButtonDown(const TMessage& m) {
     SendMessageA(target_, WM_LBUTTONDOWN, MK_LBUTTON, TargetPoint(m));
   else
     SendMessageA(target_, WM_NCLBUTTONDOWN, kind_ == kBarWindowVertical ? HTVSCROLL : HTHSCROLL, TargetPoint(m));
+  if (watch.Gone()) return;
   pressed_ = false;
   ReleaseCapture();
   if (kind_ == kBarControl) Repaint();
@@ -358,25 +376,26 @@ void TWScrollbar::ButtonUp(const TMessage& m) {
 void TWScrollbar::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_ERASEBKGND: m.Result = 1; return;
-    case WM_MOUSEMOVE:
-      TCustomPanel::Dispatch(m);
-      MouseMoved(m);
-      return;
     case WM_MOUSELEAVE:
       if (!pressed_) {
         hotPart_ = kBarNoPart;
         Repaint();
       }
       return;
+    case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP: {
+      // What runs meanwhile (the class library's handling, the system's
+      // tracking of a click) may free the scrolled control and this bar.
+      const TFreeWatch watch(*this);
       TCustomPanel::Dispatch(m);
-      ButtonDown(m);
+      if (watch.Gone()) return;
+      if (m.Msg == WM_MOUSEMOVE) MouseMoved(m);
+      else if (m.Msg == WM_LBUTTONUP) ButtonUp(m);
+      else ButtonDown(m, watch);
       return;
-    case WM_LBUTTONUP:
-      TCustomPanel::Dispatch(m);
-      ButtonUp(m);
-      return;
+    }
   }
   TCustomPanel::Dispatch(m);
 }
@@ -438,7 +457,7 @@ void TSkinScrollbar::PaintBorder(HDC dc) const {
 
 bool TSkinScrollbar::BeforeMessage(TMessage& m) {
   if (m.Msg == WM_NCPAINT && border_) {
-    CallOriginal(m);
+    if (!CallOriginal(m)) return false;
     const TWindowDC dc(window_);
     if (dc.Get()) PaintBorder(dc.Get());
     return false;

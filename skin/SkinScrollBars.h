@@ -83,7 +83,8 @@ class TWScrollbar : public TCustomPanel {
   void Attach(TSkinControl* skinner, HWND window, int kind);
   bool ReadBar(SCROLLBARINFO& info);
   void MouseMoved(const TMessage& m);
-  void ButtonDown(const TMessage& m);
+  // Returns only when the system has tracked the click to its release.
+  void ButtonDown(const TMessage& m, const TFreeWatch& watch);
   void ButtonUp(const TMessage& m);
   // The message's point for the real bar: screen coordinates for a
   // window's bar, the control's own client coordinates otherwise.

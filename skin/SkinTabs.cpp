@@ -194,7 +194,11 @@ bool TSkinTab::HitCloseBox(const TMessage& m) {
   for (std::size_t index = 0; index < closeBoxes_.size(); ++index) {
     if (!PtInRect(&closeBoxes_[index], p)) continue;
     HWND target = windowSkinner_ ? windowSkinner_->Window() : GetAncestor(window_, GA_ROOT);
-    if (SendMessageA(target, SKM_CLOSETABPAGE, reinterpret_cast<WPARAM>(window_), static_cast<LPARAM>(index)) == 0)
+    // The window's answer may have freed the tabs and this skinner.
+    const TFreeWatch watch(*this);
+    const LRESULT answer =
+        SendMessageA(target, SKM_CLOSETABPAGE, reinterpret_cast<WPARAM>(window_), static_cast<LPARAM>(index));
+    if (answer == 0 && !watch.Gone())
       if (auto* pages = Cast<TPageControl>(control_))
         for (int i = 0; i < pages->PageCount(); ++i)
           if (pages->Pages(i)->TabIndex() == static_cast<int>(index)) {

@@ -129,14 +129,13 @@ bool TSkinUpDown::BeforeMessage(TMessage& m) {
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      CallOriginal(m);
+      if (!CallOriginal(m)) return false;
       SetPressed(true);
       PaintWindow(nullptr);
       return false;
     case WM_LBUTTONUP:
       SetPressed(false);
-      CallOriginal(m);
-      PaintWindow(nullptr);
+      if (CallOriginal(m)) PaintWindow(nullptr);
       return false;
   }
   return TSkinControl::BeforeMessage(m);

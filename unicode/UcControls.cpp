@@ -393,8 +393,7 @@ void TWinControlTrap::UnSubclass() {
   // Only while this trap's procedure is the window's: one that subclassed
   // the window later (a skinner) must still see it go, and the trap stays
   // in the chain, forwarding.
-  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(handle_, GWLP_WNDPROC)) == win32Proc_)
-    SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prevWindowProc_));
+  RestoreWindowProc(handle_, win32Proc_, prevWindowProc_, true);
   if (IDEWindow) destroyPending_ = true;
   else if (!c->IsDestroying() && std::find(trapPool->begin(), trapPool->end(), this) == trapPool->end())
     trapPool->push_back(this);

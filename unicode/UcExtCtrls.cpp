@@ -28,27 +28,6 @@ template <std::size_t N> void CopyField(CHAR (&field)[N], const WideString& text
   field[n] = 0;
 }
 
-// Learns whether a component is freed while it lives.
-class TFreeWatch : public TComponent {
-  DECLARE_CLASS(TFreeWatch, TComponent)
- public:
-  void Watch(TComponent* c) {
-    watched_ = c;
-    FreeNotification(c);
-  }
-  bool Freed() const { return freed_; }
-
- protected:
-  void Notification(TComponent* c, TOperation op) override {
-    TComponent::Notification(c, op);
-    if (op == opRemove && c == watched_) freed_ = true;
-  }
-
- private:
-  TComponent* watched_ = nullptr;
-  bool freed_ = false;
-};
-IMPLEMENT_CLASS(TFreeWatch)
 
 }  // namespace
 
@@ -324,6 +303,8 @@ void TUcTrayIcon::WndProc(TMessage& m) {
 }
 
 void TUcTrayIcon::Notify(UINT code) {
+  // Each event may free the icon: then nothing of it is touched after.
+  const TFreeWatch watch(*this);
   POINT p{};
   GetCursorPos(&p);
   const TShiftState shift = ShiftStateFromKeyboard();
@@ -344,12 +325,13 @@ void TUcTrayIcon::Notify(UINT code) {
       break;
     case WM_LBUTTONDOWN:
       mouseDown(mbLeft, ssLeft);
-      clicked_ = true;
+      if (!watch.Gone()) clicked_ = true;
       break;
     case WM_LBUTTONUP:
       if (clicked_ && OnClick) {
-        OnClick(this);
         clicked_ = false;
+        OnClick(this);
+        if (watch.Gone()) break;
       }
       mouseUp(mbLeft, ssLeft);
       break;
@@ -360,16 +342,14 @@ void TUcTrayIcon::Notify(UINT code) {
       break;
     case WM_RBUTTONDOWN: mouseDown(mbRight, ssRight); break;
     case WM_RBUTTONUP: {
-      // The handler and the messages processed before the menu pops up
-      // may free the icon, or its menu (which the icon then forgets).
-      TOwn<TFreeWatch> watch = Make<TFreeWatch>(nullptr);
-      watch->Watch(this);
+      // The messages processed before the menu pops up may free the
+      // icon too, or its menu (which the icon then forgets).
       mouseUp(mbRight, ssRight);
-      if (watch->Freed() || !popupMenu_) break;
+      if (watch.Gone() || !popupMenu_) break;
       // In front, so that a click elsewhere closes the menu.
       SetForegroundWindow(Application->Handle());
       Application->ProcessMessages();
-      if (watch->Freed() || !popupMenu_) break;
+      if (watch.Gone() || !popupMenu_) break;
       popupMenu_->SetAutoPopup(false);
       popupMenu_->SetPopupComponent(Owner());
       popupMenu_->Popup(p.x, p.y);

@@ -1,8 +1,11 @@
 // The object model: two-phase lifetime, metaclasses, published members,
-// ownership and free notification.
+// ownership, free notification and watches over a call that may free.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Classes.h"
+#include "FreedMemory.h"
 
 namespace {
 
@@ -172,4 +175,29 @@ TEST(ObjectModel, FreeNotificationAcrossOwnersAndNotificationWithinOneOwner) {
   Free(sibling);
   EXPECT_EQ(watcher->Link, nullptr);
   EXPECT_EQ(watcher->LinkNotices, 2);
+}
+
+TEST(ObjectModel, WatchesLearnThatTheirComponentWentAndEndInAnyOrder) {
+  const TFreedMemoryHeld held;
+  TOwn<TBaseThing> owner = Make<TBaseThing>(nullptr);
+  auto* thing = New<TBaseThing>(owner.get());
+  {
+    const TFreeWatch outer(*thing);
+    const TFreeWatch inner(*thing);
+    Free(thing);  // as a handler inside nested calls would
+    EXPECT_TRUE(inner.Gone());
+    EXPECT_TRUE(outer.Gone());
+  }
+  // Freed with its owner too; one that ended first is not written to.
+  thing = New<TBaseThing>(owner.get());
+  auto early = std::make_unique<TFreeWatch>(*thing);
+  const TFreeWatch kept(*thing);
+  auto late = std::make_unique<TFreeWatch>(*thing);
+  EXPECT_FALSE(kept.Gone());
+  early.reset();
+  late.reset();
+  FreedMemoryWritten();
+  owner.reset();
+  EXPECT_TRUE(kept.Gone());
+  EXPECT_FALSE(FreedMemoryWritten());
 }

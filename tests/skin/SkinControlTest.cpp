@@ -1,17 +1,26 @@
 // The control skinner base: published properties by name, taking over a
 // library control's or a raw window's messages, switching skinning off
-// and on, detaching when the window goes first, and the forwarded
-// mouse-down.
+// and on, detaching when the window goes first, the forwarded mouse-down,
+// and a control that its own handling frees with its skinner.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "ExtCtrls.h"
+#include "FreedMemory.h"
+#include "Freer.h"
+#include "SkinButtons.h"
+#include "SkinCheckBox.h"
 #include "SkinControlSupport.h"
+#include "SkinEdits.h"
+#include "SkinScrollBars.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 #include "TestEnvironment.h"
 #include "TypInfo.h"
+#include "UserInput.h"
 
 // A skinner that paints its window red and counts its paints.
 class TRedProbeSkinner : public TSkinControl {
@@ -83,6 +92,32 @@ struct TMouseDownRecorder : TObject {
     y = py;
   }
 };
+
+// Put in front of a window's procedure after a skinner's, as another
+// library would: it counts what passes and hands it on.
+struct TLaterSubclass {
+  static inline WNDPROC saved = nullptr;
+  static inline bool unicode = false;
+  static inline int seen = 0;
+  static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM w, LPARAM l) {
+    ++seen;
+    return unicode ? CallWindowProcW(saved, window, msg, w, l) : CallWindowProcA(saved, window, msg, w, l);
+  }
+  static LONG_PTR Current(HWND window) {
+    return unicode ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
+  }
+  static WNDPROC Set(HWND window, WNDPROC proc) {
+    const auto value = reinterpret_cast<LONG_PTR>(proc);
+    return reinterpret_cast<WNDPROC>(unicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, value)
+                                             : SetWindowLongPtrA(window, GWLP_WNDPROC, value));
+  }
+};
+
+std::string TextOf(HWND window) {
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
 
 }  // namespace
 
@@ -265,4 +300,109 @@ TEST_F(SkinControlTest, ForwardedMouseDownTakesTheCursorForHugeControls) {
   EXPECT_EQ(recorder.calls, 2);
   EXPECT_EQ(recorder.x, 33);
   EXPECT_EQ(recorder.y, 44);
+}
+
+TEST_F(SkinControlTest, AControlFreedByItsOwnHandlingTakesItsSkinnerAlongUntouched) {
+  struct TCase {
+    const char* name;
+    // Makes and skins the control and sets up its freeing; answers where
+    // the mouse presses and releases.
+    std::function<POINT(TFreer&)> make;
+  };
+  const TCase cases[] = {
+      {"button freed by its OnMouseUp",
+       [this](TFreer& f) {
+         auto* button = New<TButton>(form_.get());
+         button->SetParent(form_.get());
+         button->SetBounds(20, 20, 100, 30);
+         button->OnMouseUp = MakeEvent<&TFreer::MouseEvent>(&f);
+         Attach<TSkinButton>(button);
+         f.victim = button;
+         return CenterOf(button->Handle());
+       }},
+      // The system tracks the held arrow of the bar laid over the memo's.
+      {"memo freed by a timer while its scroll arrow is held",
+       [this](TFreer& f) {
+         auto* memo = New<TMemo>(form_.get());
+         memo->SetParent(form_.get());
+         memo->SetBounds(20, 20, 220, 140);
+         memo->SetScrollBars(ssVertical);
+         AnsiString text;
+         for (int i = 0; i < 60; ++i) text += "line " + IntToStr(i) + "\r\n";
+         memo->Lines()->SetTextStr(text);
+         auto* skinner = New<TSkinScrollbar>(memo);
+         skinner->AttachScrollbars(memo, Skin(), skinner_, skinner_->ControlCanvas());
+         PumpSkinned();
+         f.victim = memo;
+         f.FreeAfter(300);
+         RECT bar{};
+         GetWindowRect(skinner->VerticalBar()->Handle(), &bar);
+         return POINT{(bar.left + bar.right) / 2, bar.bottom - 5};
+       }},
+      // Last: the form goes.
+      {"check box whose OnClick frees its form",
+       [this](TFreer& f) {
+         auto* box = New<TCheckBox>(form_.get());
+         box->SetParent(form_.get());
+         box->SetBounds(20, 20, 150, 24);
+         box->SetCaption("Confirm");
+         box->OnClick = MakeEvent<&TFreer::Event>(&f);
+         Attach<TSkinCheckBox>(box);
+         f.victim = form_.release();
+         return ScreenPointOf(box->Handle(), 8, 12);
+       }},
+  };
+  for (const TCase& c : cases) {
+    TFreer freer;
+    const POINT at = c.make(freer);
+    MouseMoveTo(at.x, at.y);
+    FreedMemoryWritten();
+    MouseLeftButton(true);
+    MouseLeftButton(false);
+    EXPECT_TRUE(PumpUntil([&] { return freer.victim == nullptr; }, 2000)) << c.name;
+    EXPECT_EQ(freer.calls, 1) << c.name;
+    EXPECT_FALSE(FreedMemoryWritten()) << c.name;
+    if (form_) {
+      EXPECT_TRUE(skinner_->ControlSkinners().empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(SkinControlTest, AProcedurePutInFrontAfterTheSkinnersKeepsItsPlaceWhenTheSkinnerGoes) {
+  const HWND button = CreateWindowExW(0, L"BUTTON", L"raw", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 90, 100, 30,
+                                      form_->Handle(), nullptr, nullptr, nullptr);
+  const HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 140, 90, 160, 200,
+                                     form_->Handle(), nullptr, nullptr, nullptr);
+  ASSERT_FALSE(IsWindowUnicode(combo));
+  auto* comboSkinner = AttachRaw<TSkinComBox>(combo);
+  ASSERT_NE(comboSkinner->EditChild(), nullptr);
+  struct TCase {
+    const char* name;
+    TSkinControl* skinner;
+    HWND subclassed;
+    bool unicode;
+  };
+  const TCase cases[] = {
+      {"raw window", AttachRaw<TRedProbeSkinner>(button), button, true},
+      {"edit part of an 8-bit combo box", comboSkinner, comboSkinner->EditChild(), false},
+  };
+  for (const TCase& c : cases) {
+    TLaterSubclass::unicode = c.unicode;
+    TLaterSubclass::saved = TLaterSubclass::Set(c.subclassed, &TLaterSubclass::Proc);
+    Free(c.skinner);
+    EXPECT_EQ(TLaterSubclass::Current(c.subclassed), reinterpret_cast<LONG_PTR>(&TLaterSubclass::Proc)) << c.name;
+    // The skinner's procedure stays in the chain behind it, passing on.
+    TLaterSubclass::seen = 0;
+    SetWindowTextA(c.subclassed, "passed on");
+    EXPECT_GT(TLaterSubclass::seen, 0) << c.name;
+    EXPECT_EQ(TextOf(c.subclassed), "passed on") << c.name;
+    // Also once the later one gives back what it replaced, and until the
+    // window goes.
+    TLaterSubclass::Set(c.subclassed, TLaterSubclass::saved);
+    SetWindowTextA(c.subclassed, "given back");
+    EXPECT_EQ(TextOf(c.subclassed), "given back") << c.name;
+  }
+  DestroyWindow(button);
+  DestroyWindow(combo);
+  PumpSkinned();
 }

@@ -3,12 +3,16 @@
 // program (whose windows are all Unicode forms).
 #include <gtest/gtest.h>
 
+#include "FreedMemory.h"
 #include "SkinData.h"
 #include "SkinDraw.h"
 #include "SkinManager.h"
 #include "UcStartup.h"
 
 namespace {
+// Skinners freed while their loops run are the faults these tests look for.
+const TFreedMemoryHeld freedMemoryHeld;
+
 class SkinEnvironment : public testing::Environment {
  public:
   void SetUp() override {

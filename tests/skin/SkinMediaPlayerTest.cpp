@@ -185,3 +185,26 @@ TEST_F(SkinMediaPlayerTest, ClicksOnTheCellsReachThePlayersButtons) {
   MouseClickAt(play.x, play.y);
   EXPECT_EQ(clicks_.buttons, (std::vector<TMPBtnType>{btPause, btPlay}));
 }
+
+TEST_F(SkinMediaPlayerTest, APressLetGoOffItsButtonLeavesNothingForALaterRelease) {
+  player_->SetVisibleButtons({btPlay, btPause});
+  player_->SetEnabledButtons({btPlay, btPause});
+  AttachSkinner();
+  const POINT play = CellPoint(0), pause = CellPoint(1);
+  const LPARAM playInPanel = MAKELPARAM(panel_->ButtonWidth() / 2, 15);
+  for (const POINT letGo : {pause, POINT{1000, 900}}) {
+    MouseMoveTo(play.x, play.y);
+    MouseLeftButton(true);
+    MouseMoveTo(letGo.x, letGo.y);
+    MouseLeftButton(false);
+    EXPECT_TRUE(PumpUntil([&] { return !panel_->Pressed(); }, 1000)) << letGo.x;
+    EXPECT_EQ(panel_->PressedButton(), kMPButtonCount) << letGo.x;
+    // A release over the button with no press of it (pressed over a
+    // window that took no capture): no click.
+    SendMessageA(panel_->Handle(), WM_LBUTTONUP, 0, playInPanel);
+    EXPECT_TRUE(clicks_.buttons.empty()) << letGo.x;
+  }
+  // A whole click on it still clicks.
+  MouseClickAt(play.x, play.y);
+  EXPECT_EQ(clicks_.buttons, std::vector<TMPBtnType>{btPlay});
+}

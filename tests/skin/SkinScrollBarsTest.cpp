@@ -2,6 +2,7 @@
 // painted from the skin, clicks handed to the real bars, the bar of a
 // combo box's drop-down list with its thumb dragged, a list view's
 // header, a scroll-bar control and the bars of a raw list.
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "ComCtrls.h"
@@ -179,6 +180,9 @@ TEST_F(SkinScrollBarsTest, ThumbOfAScrollBarControl) {
       {217, 0, 100, 21, 40, {90, 127}},    // 183 * 40 / 100 + 17
       {217, 0, 1000, 2, 500, {105, 113}},  // a thumb under 8 pixels: 8, on 175 pixels
       {217, 5, 5, 0, 5, {17, 34}},         // no range: at the start
+      // A full-range bar, whose range is wider than an int.
+      {217, INT_MIN, INT_MAX, 0, 0, {100, 117}},
+      {217, INT_MIN, INT_MAX, (1 << 30) + 1, 0, {109, 155}},
   };
   for (const TCase& c : cases) {
     SCROLLINFO info{sizeof info, SIF_ALL, c.min, c.max, static_cast<UINT>(c.page), c.pos, 0};
@@ -192,6 +196,9 @@ TEST_F(SkinScrollBarsTest, DragPositionOfADropDownListThumb) {
   // 30 items, 8 shown: positions 0..22 (nMax - nPage + 1).
   const SCROLLINFO paged{sizeof paged, SIF_ALL, 0, 29, 8, 0, 0};
   const SCROLLINFO unpaged{sizeof unpaged, SIF_ALL, 0, 29, 0, 0, 0};
+  // Full-range bars: the range is wider than an int.
+  const SCROLLINFO fullPaged{sizeof fullPaged, SIF_ALL, INT_MIN, INT_MAX, 1u << 30, 0, 0};
+  const SCROLLINFO fullUnpaged{sizeof fullUnpaged, SIF_ALL, INT_MIN, INT_MAX, 0, 0, 0};
   struct TCase {
     const SCROLLINFO* info;
     int n, expected;
@@ -201,9 +208,10 @@ TEST_F(SkinScrollBarsTest, DragPositionOfADropDownListThumb) {
       {&paged, -5, 0},  {&paged, 0, 0},    {&paged, 36, 10}, {&paged, 72, 22},
       {&paged, 73, 22}, {&paged, 500, 22}, {&unpaged, 0, 0}, {&unpaged, 50, 15},
       {&unpaged, 500, 21},
+      {&fullPaged, 36, -558934101}, {&fullPaged, 74, INT_MAX - (1 << 30) + 1}, {&fullUnpaged, 50, 0},
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(ListThumbDragPosition(c.n, 100, 27, *c.info), c.expected) << c.n << " paged " << (c.info == &paged);
+    EXPECT_EQ(ListThumbDragPosition(c.n, 100, 27, *c.info), c.expected) << c.n << " range " << c.info->nMin << ".." << c.info->nMax << " page " << c.info->nPage;
 }
 
 TEST_F(SkinScrollBarsTest, MemoBarsLieOverTheRealBarsAndArePaintedFromTheSkin) {

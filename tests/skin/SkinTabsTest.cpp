@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "ComCtrls.h"
+#include "FreedMemory.h"
 #include "SkinControlSupport.h"
 #include "SkinTabs.h"
 #include "SkinTrackBars.h"
@@ -97,12 +99,14 @@ struct TCloseQuestion : TObject {
   int asked = 0;
   WPARAM tabWindow = 0;
   LPARAM tabIndex = -1;
+  TComponent* freedOnAsking = nullptr;
   void Proc(TMessage& m) {
     if (m.Msg == SKM_CLOSETABPAGE) {
       ++asked;
       tabWindow = m.WParam;
       tabIndex = m.LParam;
       m.Result = answer;
+      if (freedOnAsking) Free(std::exchange(freedOnAsking, nullptr));
       return;
     }
     saved(m);
@@ -245,6 +249,25 @@ TEST_F(SkinTabsTest, CloseBoxesAskTheFormBeforeAPageGoes) {
   EXPECT_EQ(pages->Pages(1), third);
   Repaint(pages->Handle());
   EXPECT_EQ(skinner->CloseBoxes().size(), 2u);
+}
+
+TEST_F(SkinTabsTest, AFormThatFreesThePageControlWhileAskedLeavesNothingToClose) {
+  TPageControl* pages = MakePages(3, tpTop, tsTabs, kTabCloseBoxTag);
+  auto* skinner = Attach<TSkinTab>(pages);
+  Repaint(pages->Handle());
+  ASSERT_EQ(skinner->CloseBoxes().size(), 3u);
+  TCloseQuestion question;
+  question.Install(form_.get());
+  question.answer = 0;  // "close it", after the page control went
+  question.freedOnAsking = pages;
+  const TPoint box = Centre(skinner->CloseBoxes()[1]);
+  const POINT at = ScreenPointOf(pages->Handle(), box.x, box.y);
+  FreedMemoryWritten();
+  MouseClickAt(at.x, at.y);
+  EXPECT_EQ(question.asked, 1);
+  EXPECT_EQ(question.freedOnAsking, nullptr);
+  EXPECT_EQ(form_->ControlCount(), 0);
+  EXPECT_FALSE(FreedMemoryWritten());
 }
 
 TEST_F(SkinTabsTest, CloseBoxesOnlyForTaggedPageControlsWithTabsAtTheTop) {

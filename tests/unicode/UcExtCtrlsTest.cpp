@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "ClassesWin.h"
+#include "FreedMemory.h"
+#include "Freer.h"
 #include "MenuKeys.h"
 #include "Screenshot.h"
 #include "TestEnvironment.h"
@@ -376,6 +378,41 @@ TEST_F(UcExtCtrls, ARightClickPopsUpTheMenuAtTheCursor) {
   events.log.clear();
   tray->Send(WM_RBUTTONUP);
   EXPECT_EQ(events.log, std::vector<std::string>{"up right+R"});
+}
+
+TEST_F(UcExtCtrls, AnIconFreedByItsLeftButtonEventIsTouchedNoMore) {
+  struct TCase {
+    const char* name;
+    void (*hook)(TUcTrayIcon*, TFreer&);
+    std::vector<UINT> codes;
+    std::vector<std::string> log;  // the events of the icon before it went
+  };
+  const TCase cases[] = {
+      {"OnMouseDown",
+       [](TUcTrayIcon* t, TFreer& f) { t->OnMouseDown = MakeEvent<&TFreer::MouseEvent>(&f); },
+       {WM_LBUTTONDOWN, WM_LBUTTONUP},
+       {}},
+      {"OnClick",
+       [](TUcTrayIcon* t, TFreer& f) { t->OnClick = MakeEvent<&TFreer::Event>(&f); },
+       {WM_LBUTTONDOWN, WM_LBUTTONUP},
+       {"down left+L"}},
+  };
+  const TFreedMemoryHeld held;
+  for (const TCase& c : cases) {
+    TTestTrayIcon* tray = Tray();
+    TFreer freer;
+    c.hook(tray, freer);
+    freer.victim = tray;
+    const HWND window = tray->Window();
+    const UINT id = tray->WideData().uID;
+    events.log.clear();
+    FreedMemoryWritten();
+    for (UINT code : c.codes) SendMessageW(window, TUcTrayIcon::CallbackMessage, id, code);
+    EXPECT_EQ(freer.victim, nullptr) << c.name;
+    EXPECT_EQ(freer.calls, 1) << c.name;
+    EXPECT_EQ(events.log, c.log) << c.name;
+    EXPECT_FALSE(FreedMemoryWritten()) << c.name;
+  }
 }
 
 // Frees a component when its posted message is processed.
