@@ -1,5 +1,6 @@
 # Sourced: configures (once) and builds the project incrementally: the
 # targets given, or everything.
+source "$root/scripts/program-folders.sh"
 build_project() {
   # The prefix is made again when its set-up changed (quick when current).
   "$root/scripts/wine-prefix" >/dev/null || { echo "cannot make the Wine prefix: run scripts/setup first" >&2; return 1; }
@@ -13,4 +14,5 @@ build_project() {
       -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" || return 1
   fi
   cmake --build "$BUILD_DIR" ${1:+--target "$@"} || return 1
+  move_run_files_out_of_bin
 }

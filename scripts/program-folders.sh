@@ -2,6 +2,24 @@
 # files are in $BUILD_DIR/bin; scripts/run runs them in $RUN_DIR, beside
 # the user's own files there (ConfigEN.ini, History\, Speak.mpg, ...).
 
+# Earlier versions ran the programs in $BUILD_DIR/bin itself: the files
+# the programs wrote there (settings, history, the last speech clip) move
+# to the run folder, unless it has its own, and bin/ keeps only what the
+# build makes.
+move_run_files_out_of_bin() {
+  local name
+  for name in ConfigEN.ini History Speak.mpg; do
+    [ -e "$BUILD_DIR/bin/$name" ] || continue
+    mkdir -p "$RUN_DIR" || return 1
+    if [ -e "$RUN_DIR/$name" ]; then
+      rm -rf "${BUILD_DIR:?}/bin/$name" || return 1
+    else
+      mv "$BUILD_DIR/bin/$name" "$RUN_DIR/$name" || return 1
+      echo "moved $name from the build's program files to $RUN_DIR"
+    fi
+  done
+}
+
 # Brings the run folder's copies of the named program files of the build
 # up to date and leaves every other file in it alone. A changed file is
 # replaced, not overwritten, so that a program still running from it keeps
