@@ -176,7 +176,7 @@ void TfrmSkype_Main::RunUpdater() {
 }
 
 WideString TfrmSkype_Main::GetHintText(const WideString& key) {
-  return ::GetHintText(WideProgramDirectory(), FConfig->LangIndex, key);
+  return FHintTexts.Get(WideProgramDirectory(), FConfig->LangIndex, key);
 }
 
 // ---- showing and hiding ----

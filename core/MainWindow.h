@@ -9,6 +9,7 @@
 #include "HotKeyManager.h"
 #include "ImgList.h"
 #include "LxLangManager.h"
+#include "MessageTexts.h"
 #include "SkinData.h"
 #include "SkypeControl.h"
 #include "UcButtons.h"
@@ -106,6 +107,7 @@ class TfrmSkype_Main : public TUcForm {
   TOwn<TDataObject> FConfig;
   std::array<TfrmSkype_Monitor*, MonitorSlots> FMonitors{};
   Cardinal FSkypeUIVersion = 3;
+  THintTexts FHintTexts;
 };
 
 extern TfrmSkype_Main* frmSkype_Main;

@@ -5,12 +5,30 @@
 // trailing backslash.
 #pragma once
 
+#include <array>
+#include <map>
+
 #include "UcClasses.h"
 
 // The text of Key, empty for an unknown key or an empty value. The file is
 // opened at every lookup, so an edit shows with the next message; a
 // missing file is created empty (UTF-16LE) and gives empty texts.
 WideString GetHintText(const WideString& directory, Integer langIndex, const WideString& key);
+
+// The texts of GetHintText, each read from its file once and again only
+// when the file asked for is another (the language changed) or has
+// changed (its last write time or size): a missing file is still created
+// at the first lookup and an edit still shows with the next text, without
+// opening the file for every message.
+class THintTexts {
+ public:
+  WideString Get(const WideString& directory, Integer langIndex, const WideString& key);
+
+ private:
+  WideString fileName_;
+  std::array<DWORD, 4> version_{};
+  std::map<WideString, WideString> texts_;
+};
 
 // The lines key=Name:code of the language list in file order (a missing
 // file is created empty and gives none).

@@ -145,6 +145,22 @@ WideString FileNameDate() {
   return date;
 }
 
+// Keeps a rich edit's change notices off while it lives.
+class TChangeNoticesOff {
+ public:
+  explicit TChangeNoticesOff(HWND edit)
+      : edit_(edit), mask_(static_cast<LPARAM>(SendMessageW(edit, EM_GETEVENTMASK, 0, 0))) {
+    SendMessageW(edit_, EM_SETEVENTMASK, 0, mask_ & ~ENM_CHANGE);
+  }
+  ~TChangeNoticesOff() { SendMessageW(edit_, EM_SETEVENTMASK, 0, mask_); }
+  TChangeNoticesOff(const TChangeNoticesOff&) = delete;
+  TChangeNoticesOff& operator=(const TChangeNoticesOff&) = delete;
+
+ private:
+  HWND edit_;
+  LPARAM mask_;
+};
+
 // The edited text of a confirmation dialog, however it was closed.
 WideString ConfirmTranslation(const WideString& translation) {
   const TOwn<TfrmConfirm> dialog = Make<TfrmConfirm>(nullptr);
@@ -338,17 +354,29 @@ void TfrmSkype_Monitor::AddDisplayLine(const WideString& line, TColor color) {
   // The window went with its conversation: showing the line would make a
   // new one, nowhere to be seen.
   if (!HandleAllocated()) return;
-  // The new line is selected in the control's own positions (a line break
-  // counts one): converting from the text's would walk every line shown.
-  // The display is read-only: an undo stack would only grow with it.
   const HWND display = edtReceive->Handle();
+  // The display is read-only: an undo stack would only grow with it.
   SendMessageW(display, EM_SETUNDOLIMIT, 0, 0);
+  // The line goes in at the end, in the control's own positions (a line
+  // break counts one): adding it through the lines would walk every line
+  // shown, each time a little longer all day.
   GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
-  const auto start = static_cast<LONG>(SendMessageW(display, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
-  edtReceive->Lines()->Add(line);
-  CHARRANGE added{start, -1};
-  SendMessageW(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&added));
-  edtReceive->SelAttributes()->SetColor(color);
+  const auto end = static_cast<LONG>(SendMessageW(display, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
+  TUcStrings& lines = *edtReceive->Lines();
+  const WideString text = WideAdjustLineBreaks(line + L"\r\n", static_cast<TUcMemoStrings&>(lines).LineBreakStyle());
+  // Put in, coloured and scrolled to the end without drawing, then drawn
+  // once; no change notice either, whose handler would scroll (and draw
+  // the scroll bar) once more.
+  const TChangeNoticesOff quiet(display);
+  DuringUpdate(lines, [&] {
+    CHARRANGE range{end, end};
+    SendMessageW(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendMessageW(display, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    range.cpMax = -1;
+    SendMessageW(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    edtReceive->SelAttributes()->SetColor(color);
+    SendMessageW(display, EM_SCROLLCARET, 0, 0);
+  });
 }
 
 void TfrmSkype_Monitor::ShowReceivedLine(const WideString& line) { AddDisplayLine(line, clGreen); }

@@ -94,6 +94,11 @@ DWORD GetFileAttributesWideOrAnsi(LPCWSTR fileName) {
   return GetFileAttributesA(ToAnsi(fileName).c_str());
 }
 
+BOOL GetFileAttributesExWideOrAnsi(LPCWSTR fileName, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  if (IsUnicodePlatform) return GetFileAttributesExW(fileName, GetFileExInfoStandard, data);
+  return GetFileAttributesExA(ToAnsi(fileName).c_str(), GetFileExInfoStandard, data);
+}
+
 BOOL CreateDirectoryWideOrAnsi(LPCWSTR pathName, LPSECURITY_ATTRIBUTES security) {
   if (IsUnicodePlatform) return CreateDirectoryW(pathName, security);
   return CreateDirectoryA(ToAnsi(pathName).c_str(), security);

@@ -35,6 +35,7 @@ HANDLE CreateFileWideOrAnsi(LPCWSTR fileName, DWORD access, DWORD shareMode, LPS
 HANDLE FindFirstFileWideOrAnsi(LPCWSTR fileName, WIN32_FIND_DATAW* findData);
 BOOL FindNextFileWideOrAnsi(HANDLE find, WIN32_FIND_DATAW* findData);
 DWORD GetFileAttributesWideOrAnsi(LPCWSTR fileName);
+BOOL GetFileAttributesExWideOrAnsi(LPCWSTR fileName, WIN32_FILE_ATTRIBUTE_DATA* data);
 BOOL CreateDirectoryWideOrAnsi(LPCWSTR pathName, LPSECURITY_ATTRIBUTES security);
 int DrawTextWideOrAnsi(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format);
 DWORD GetModuleFileNameWideOrAnsi(HMODULE module, LPWSTR buffer, DWORD size);

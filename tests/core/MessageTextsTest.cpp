@@ -74,6 +74,45 @@ TEST_F(MessageTextsTest, AFileEditedBetweenTwoLookupsShowsTheNewText) {
   EXPECT_EQ(GetHintText(dir.Path(), 0, L"I_SAY"), L"");
 }
 
+TEST_F(MessageTextsTest, KeptTextsFollowTheLanguageAndEveryChangeOfTheirFile) {
+  THintTexts texts;
+  // The first lookup still makes the missing file.
+  EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"");
+  EXPECT_EQ(ReadFileBytes(dir.File(L"ENU.ini")), std::string("\xFF\xFE\r\0\n\0", 6));
+
+  Write(L"ENU.ini", L"[Hint]\r\nI_SAY=I say:\r\n");
+  Write(L"CHS.ini", L"[Hint]\r\nI_SAY=\x6211\x8BF4\xFF1A\r\n");
+  EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"I say:");
+  EXPECT_EQ(texts.Get(dir.Path(), 0, L"I_SAY"), L"\x6211\x8BF4\xFF1A");
+  EXPECT_EQ(texts.Get(dir.Path(), 7, L"I_SAY"), L"I say:");
+
+  {
+    // Kept: the unchanged file is not read again, even when it cannot be.
+    const HANDLE held = CreateFileW(dir.File(L"ENU.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"I say:");
+    CloseHandle(held);
+  }
+
+  // An edit of the same size, saved a moment later, shows.
+  Write(L"ENU.ini", L"[Hint]\r\nI_SAY=I tell\r\n");
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER later{{now.dwLowDateTime, now.dwHighDateTime}};
+  later.QuadPart += 20'000'000;  // two seconds
+  const FILETIME saved{later.LowPart, later.HighPart};
+  const HANDLE file =
+      CreateFileW(dir.File(L"ENU.ini").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &saved));
+  CloseHandle(file);
+  EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"I tell");
+
+  // A file removed gives empty texts and is made again.
+  ASSERT_TRUE(DeleteFileW(dir.File(L"ENU.ini").c_str()));
+  EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"");
+  EXPECT_TRUE(WideFileExists(dir.File(L"ENU.ini")));
+}
+
 TEST_F(MessageTextsTest, LanguageLinesGiveNamesAndCodes) {
   Write(L"LangsEn.ini",
         L"[List]\r\nL01=English:en\r\nL02=NoColon\r\nL03=Chinese:zh:CN\r\nL04=:xx\r\nL05=\r\nL01=Again:ag\r\n");

@@ -260,6 +260,47 @@ TEST_F(MonitorWindow, TheDisplayFollowsItsEndAndItsMenuClearsIt) {
   EXPECT_EQ(monitor->edtReceive->Text(), L"");
 }
 
+// Many lines in, received and sent between them: each keeps its text,
+// breaks and colour, and the display shows the end as soon as a line is in.
+TEST_F(MonitorWindow, ManyLinesKeepTheirTextAndColoursAndTheViewStaysAtTheEnd) {
+  constexpr COLORREF kGreen = RGB(0, 128, 0), kBlue = RGB(0, 0, 255);
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  const HWND display = monitor->edtReceive->Handle();
+  auto received = [](int i) { return L"in " + std::to_wstring(i) + L"\r\nnext\nlast"; };
+  auto shown = [](int i) { return L"in " + std::to_wstring(i) + L"\rnext\rlast\r"; };
+  std::wstring before;
+  for (int i = 0; i < 300; ++i) {
+    monitor->ShowReceivedLine(received(i));
+    before += shown(i);
+  }
+  Type(monitor, L"Hello");
+  PressEnter(monitor);
+  monitor->ShowReceivedLine(received(300));
+
+  const std::wstring text = Display(monitor);
+  const std::wstring sent = Hint(L"I_SAY") + L"\rHello\t\r{ [en] Hello }\r";
+  ASSERT_EQ(text.substr(0, before.size()), before);
+  const std::wstring rest = text.substr(before.size());
+  EXPECT_NE(rest.find(sent), std::wstring::npos) << testing::PrintToString(rest);
+  EXPECT_EQ(rest.substr(rest.find(sent) + sent.size()), shown(300));
+  for (int i = 0; i <= 300; i += 20) EXPECT_EQ(ColorOf(monitor, shown(i)), kGreen) << i;
+  EXPECT_EQ(ColorOf(monitor, shown(299)), kGreen);
+  EXPECT_EQ(ColorOf(monitor, sent), kBlue);
+  EXPECT_EQ(ColorOf(monitor, shown(300)), kGreen);
+
+  // At the end already, before anything posted is handled, and drawn.
+  monitor->ShowReceivedLine(received(301));
+  POINT at{}, end{};
+  SendMessageW(display, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&at));
+  SendMessageW(display, WM_VSCROLL, SB_BOTTOM, 0);
+  SendMessageW(display, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(at.y, end.y);
+  EXPECT_GT(at.y, 0);
+  EXPECT_TRUE(IsWindowVisible(display));
+  SaveWindowScreenshot(monitor->FSkypeWnd, "monitor-display-after-many-lines");
+}
+
 TEST_F(MonitorWindow, ExportsTheDisplayAsRichTextUnderAProposedDatedName) {
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
   ASSERT_NE(monitor, nullptr);
