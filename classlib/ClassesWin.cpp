@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -334,7 +335,17 @@ void TThread::Synchronize(const std::function<void()>& proc) {
     syncQueue.push_back(&r);
     if (syncEvent) SetEvent(syncEvent);
   }
-  if (WakeMainThread) WakeMainThread();
+  try {
+    if (WakeMainThread) WakeMainThread();
+  } catch (...) {
+    // The request lives on this stack: once this call is left, the main
+    // thread must neither find it queued nor still be running it.
+    std::unique_lock guard(syncLock);
+    if (const auto queued = std::find(syncQueue.begin(), syncQueue.end(), &r); queued != syncQueue.end())
+      syncQueue.erase(queued);
+    else syncDone.wait(guard, [&] { return r.done; });
+    throw;
+  }
   std::unique_lock guard(syncLock);
   syncDone.wait(guard, [&] { return r.done; });
   if (r.error) std::rethrow_exception(r.error);
