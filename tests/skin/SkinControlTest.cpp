@@ -339,6 +339,27 @@ TEST_F(SkinControlTest, AControlFreedByItsOwnHandlingTakesItsSkinnerAlongUntouch
          GetWindowRect(skinner->VerticalBar()->Handle(), &bar);
          return POINT{(bar.left + bar.right) / 2, bar.bottom - 5};
        }},
+      // The list's skinner drags the thumb in a loop of its own.
+      {"combo box freed by a timer while its list's thumb is dragged",
+       [this](TFreer& f) {
+         auto* combo = New<TComboBox>(form_.get());
+         combo->SetParent(form_.get());
+         combo->SetStyle(csDropDownList);
+         combo->SetBounds(20, 20, 180, 24);
+         for (int i = 0; i < 30; ++i) combo->Items()->Add("item " + IntToStr(i));
+         Attach<TSkinComBox>(combo);
+         SendMessageA(combo->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+         PumpSkinned();
+         f.victim = combo;
+         f.FreeAfter(300);
+         COMBOBOXINFO info{};
+         info.cbSize = sizeof info;
+         GetComboBoxInfo(combo->Handle(), &info);
+         SCROLLBARINFO bar{};
+         bar.cbSize = sizeof bar;
+         GetScrollBarInfo(info.hwndList, OBJID_VSCROLL, &bar);
+         return POINT{bar.rcScrollBar.left + 8, bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
+       }},
       // Last: the form goes.
       {"check box whose OnClick frees its form",
        [this](TFreer& f) {
@@ -354,7 +375,10 @@ TEST_F(SkinControlTest, AControlFreedByItsOwnHandlingTakesItsSkinnerAlongUntouch
   };
   for (const TCase& c : cases) {
     TFreer freer;
-    const POINT at = c.make(freer);
+    const POINT at = [&] {
+      const TFreedMemoryGuarded guarded;  // what the case makes, and frees
+      return c.make(freer);
+    }();
     MouseMoveTo(at.x, at.y);
     FreedMemoryWritten();
     MouseLeftButton(true);
