@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <string>
 
 #include "ExtCtrls.h"
 #include "FreedMemory.h"
@@ -92,32 +91,6 @@ struct TMouseDownRecorder : TObject {
     y = py;
   }
 };
-
-// Put in front of a window's procedure after a skinner's, as another
-// library would: it counts what passes and hands it on.
-struct TLaterSubclass {
-  static inline WNDPROC saved = nullptr;
-  static inline bool unicode = false;
-  static inline int seen = 0;
-  static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM w, LPARAM l) {
-    ++seen;
-    return unicode ? CallWindowProcW(saved, window, msg, w, l) : CallWindowProcA(saved, window, msg, w, l);
-  }
-  static LONG_PTR Current(HWND window) {
-    return unicode ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
-  }
-  static WNDPROC Set(HWND window, WNDPROC proc) {
-    const auto value = reinterpret_cast<LONG_PTR>(proc);
-    return reinterpret_cast<WNDPROC>(unicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, value)
-                                             : SetWindowLongPtrA(window, GWLP_WNDPROC, value));
-  }
-};
-
-std::string TextOf(HWND window) {
-  char text[64] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 }  // namespace
 
@@ -411,20 +384,8 @@ TEST_F(SkinControlTest, AProcedurePutInFrontAfterTheSkinnersKeepsItsPlaceWhenThe
       {"edit part of an 8-bit combo box", comboSkinner, comboSkinner->EditChild(), false},
   };
   for (const TCase& c : cases) {
-    TLaterSubclass::unicode = c.unicode;
-    TLaterSubclass::saved = TLaterSubclass::Set(c.subclassed, &TLaterSubclass::Proc);
-    Free(c.skinner);
-    EXPECT_EQ(TLaterSubclass::Current(c.subclassed), reinterpret_cast<LONG_PTR>(&TLaterSubclass::Proc)) << c.name;
-    // The skinner's procedure stays in the chain behind it, passing on.
-    TLaterSubclass::seen = 0;
-    SetWindowTextA(c.subclassed, "passed on");
-    EXPECT_GT(TLaterSubclass::seen, 0) << c.name;
-    EXPECT_EQ(TextOf(c.subclassed), "passed on") << c.name;
-    // Also once the later one gives back what it replaced, and until the
-    // window goes.
-    TLaterSubclass::Set(c.subclassed, TLaterSubclass::saved);
-    SetWindowTextA(c.subclassed, "given back");
-    EXPECT_EQ(TextOf(c.subclassed), "given back") << c.name;
+    SCOPED_TRACE(c.name);
+    ExpectALaterSubclassKeepsItsPlace(c.subclassed, c.unicode, [&] { Free(c.skinner); });
   }
   DestroyWindow(button);
   DestroyWindow(combo);
