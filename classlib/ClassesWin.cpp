@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -220,20 +221,35 @@ class TWindowSubclass::TLink : public TObject {
   // Out of the chain when it can be; else forwarding until the window goes.
   void Release() {
     method_.Clear();
-    if (!IsWindow(window_) || RestoreWindowProc(window_, instance_, previous_, unicode_)) Free(this);
+    if (!passingLast_ && (!IsWindow(window_) || RestoreWindowProc(window_, instance_, previous_, unicode_))) Free(this);
   }
 
  private:
   void Proc(TMessage& m) {
+    if (m.Msg == WM_NCDESTROY) return LastMessage(m);
     if (method_) return method_(m);
+    PassOn(m);
+  }
+
+  void PassOn(TMessage& m) const {
     m.Result = unicode_ ? CallWindowProcW(previous_, window_, m.Msg, m.WParam, m.LParam)
                         : CallWindowProcA(previous_, window_, m.Msg, m.WParam, m.LParam);
-    if (m.Msg == WM_NCDESTROY) Free(this);
+  }
+
+  // Released (or released meanwhile), the link passes the window's last
+  // message on and goes after it: the rest of it may still come through.
+  void LastMessage(TMessage& m) {
+    passingLast_ = true;
+    if (method_) method_(m);
+    else PassOn(m);
+    if (!method_) Free(this);
+    else passingLast_ = false;
   }
 
   HWND window_;
   TWndMethod method_;
   bool unicode_;
+  bool passingLast_ = false;
   WNDPROC instance_ = nullptr;
   WNDPROC previous_ = nullptr;
 };
@@ -241,13 +257,12 @@ class TWindowSubclass::TLink : public TObject {
 void TWindowSubclass::Subclass(HWND window, TWndMethod method, bool unicode) {
   Release();
   link_ = new TLink(window, method, unicode);
+  previous_ = link_->Previous();
 }
 
 void TWindowSubclass::Release() {
   if (link_) std::exchange(link_, nullptr)->Release();
 }
-
-WNDPROC TWindowSubclass::Previous() const { return link_ ? link_->Previous() : nullptr; }
 
 // ---- utility windows ----
 
@@ -334,7 +349,17 @@ void TThread::Synchronize(const std::function<void()>& proc) {
     syncQueue.push_back(&r);
     if (syncEvent) SetEvent(syncEvent);
   }
-  if (WakeMainThread) WakeMainThread();
+  try {
+    if (WakeMainThread) WakeMainThread();
+  } catch (...) {
+    // The request lives on this stack: once this call is left, the main
+    // thread must neither find it queued nor still be running it.
+    std::unique_lock guard(syncLock);
+    if (const auto queued = std::find(syncQueue.begin(), syncQueue.end(), &r); queued != syncQueue.end())
+      syncQueue.erase(queued);
+    else syncDone.wait(guard, [&] { return r.done; });
+    throw;
+  }
   std::unique_lock guard(syncLock);
   syncDone.wait(guard, [&] { return r.done; });
   if (r.error) std::rethrow_exception(r.error);

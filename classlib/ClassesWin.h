@@ -60,12 +60,14 @@ class TWindowSubclass {
   void Subclass(HWND window, TWndMethod method, bool unicode);
   void Release();
   bool Active() const { return link_ != nullptr; }
-  // The procedure the thunk replaced (null when not subclassing).
-  WNDPROC Previous() const;
+  // The procedure the thunk replaced, where messages go on; still there
+  // after Release, for the message being handled (null before Subclass).
+  WNDPROC Previous() const { return previous_; }
 
  private:
   class TLink;
   TLink* link_ = nullptr;
+  WNDPROC previous_ = nullptr;
 };
 
 // A hidden window whose messages go to Method.

@@ -907,9 +907,13 @@ void TWinControl::WndProc(TMessage& m) {
         m.Result = HTCLIENT;
       return;
     default:
-      if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && IsControlMouseMsg(m)) {
-        if (m.Result == 0 && handle_) m.Result = DefWindowProcA(handle_, m.Msg, m.WParam, m.LParam);
-        return;
+      if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST) {
+        // A graphic child's events may free this control with it.
+        const TFreeWatch watch(*this);
+        if (IsControlMouseMsg(m)) {
+          if (!watch.Gone() && m.Result == 0 && handle_) m.Result = DefWindowProcA(handle_, m.Msg, m.WParam, m.LParam);
+          return;
+        }
       }
   }
   TControl::WndProc(m);

@@ -50,7 +50,7 @@ void TSkinForm::Create(TComponent* owner) {
 
 void TSkinForm::Destroy() {
   // Freed while its window lives: the window gets its procedures back.
-  if (instance_) ReleaseWindow();
+  if (subclass_.Active()) ReleaseWindow();
   EndMenuLoops();
   ReleaseSystemPopup();
   // Loops still running learn that this skinner is gone.
@@ -92,7 +92,7 @@ void TSkinForm::AttachForm(TSkinData* skinData, TWinControl* form) {
 }
 
 void TSkinForm::Install(TSkinData* skinData) {
-  if (instance_) return;
+  if (subclass_.Active()) return;
   if (SkinManager) SkinManager->Running = kManagerRunning;
   skinData_ = skinData;
   hoverTimer_ = Make<TTimer>(nullptr);
@@ -159,15 +159,10 @@ void TSkinForm::Install(TSkinData* skinData) {
 
   if (mdiKind_ == kMdiFrame) {
     savedMenuUpdate_ = skinData->MenuUpdate;
-    mdiClientInstance_ = MakeObjectInstance(MakeEvent<&TSkinForm::MdiClientWndProc>(this));
-    savedMdiClientProc_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(mdiClient_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mdiClientInstance_)));
+    mdiClientSubclass_.Subclass(mdiClient_, MakeEvent<&TSkinForm::MdiClientWndProc>(this), false);
   }
 
-  instance_ = MakeObjectInstance(MakeEvent<&TSkinForm::WndProc>(this));
-  const auto proc = reinterpret_cast<LONG_PTR>(instance_);
-  savedProc_ = reinterpret_cast<WNDPROC>(unicode_ ? SetWindowLongPtrW(window_, GWLP_WNDPROC, proc)
-                                                  : SetWindowLongPtrA(window_, GWLP_WNDPROC, proc));
+  subclass_.Subclass(window_, MakeEvent<&TSkinForm::WndProc>(this), unicode_);
 
   if (frameSkinning_) {
     windowMenu_ = GetMenu(window_);
@@ -252,21 +247,10 @@ void TSkinForm::RestoreProcedures() {
     form_->WindowProc = savedFormProc_;
     savedFormProc_.Clear();
   }
-  if (instance_) {
-    const auto proc = reinterpret_cast<LONG_PTR>(savedProc_);
-    if (IsWindow(window_)) {
-      if (unicode_) SetWindowLongPtrW(window_, GWLP_WNDPROC, proc);
-      else SetWindowLongPtrA(window_, GWLP_WNDPROC, proc);
-    }
-    FreeObjectInstance(instance_);
-    instance_ = nullptr;
-  }
-  if (mdiClientInstance_) {
-    if (IsWindow(mdiClient_))
-      SetWindowLongPtrA(mdiClient_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedMdiClientProc_));
-    FreeObjectInstance(mdiClientInstance_);
-    mdiClientInstance_ = nullptr;
-  }
+  // A procedure put in front of one since keeps its place: ours stays
+  // in the chain behind it, passing messages on.
+  subclass_.Release();
+  mdiClientSubclass_.Release();
 }
 
 void TSkinForm::Unskin() {
@@ -278,7 +262,7 @@ void TSkinForm::Unskin() {
   }
   ReleaseSystemPopup();
   if (hoverTimer_) hoverTimer_->SetEnabled(false);
-  if (!instance_) return;
+  if (!subclass_.Active()) return;
   RestoreProcedures();
   FreeControlSkinners();
   if (form_) {
@@ -318,7 +302,7 @@ void TSkinForm::ReleaseWindow() {
   }
   ReleaseSystemPopup();
   if (hoverTimer_) hoverTimer_->SetEnabled(false);
-  if (!instance_) return;
+  if (!subclass_.Active()) return;
   RestoreProcedures();
   FreeControlSkinners();
   FreeAndNil(menuBar_);
@@ -485,7 +469,7 @@ void TSkinForm::ClassifyChildWindow(HWND child) {
 // ---- the subclassed window procedure ----
 
 LRESULT TSkinForm::PassOn(const TMessage& m) const {
-  return CallWindowProcA(savedProc_, window_, m.Msg, m.WParam, m.LParam);
+  return CallWindowProcA(subclass_.Previous(), window_, m.Msg, m.WParam, m.LParam);
 }
 
 void TSkinForm::WndProc(TMessage& m) {
@@ -687,7 +671,7 @@ void TSkinForm::FormWndProc(TMessage& m) {
         const TSkinFormLoop loop(*this);
         if (Application) Application->ProcessMessages();
         // What ran may have unskinned the window or freed this skinner.
-        if (!loop.Alive() || !instance_) return;
+        if (!loop.Alive() || !subclass_.Active()) return;
       }
       if (windowState_ == kStateMaximized && SkinManager && SkinManager->MdiClient)
         PostMessageA(SkinManager->MdiClient, SKM_MDIREDRAW, reinterpret_cast<WPARAM>(window_), 0);
@@ -710,16 +694,13 @@ void TSkinForm::FormWndProc(TMessage& m) {
 // ---- the MDI client's procedure ----
 
 void TSkinForm::MdiClientWndProc(TMessage& m) {
-  const WNDPROC saved = savedMdiClientProc_;
+  const WNDPROC saved = mdiClientSubclass_.Previous();
   const HWND client = mdiClient_;
   auto passOn = [&] { m.Result = CallWindowProcA(saved, client, m.Msg, m.WParam, m.LParam); };
   switch (m.Msg) {
     case WM_NCDESTROY:
       passOn();
-      if (mdiClientInstance_) {
-        FreeObjectInstance(mdiClientInstance_);
-        mdiClientInstance_ = nullptr;
-      }
+      mdiClientSubclass_.Release();
       return;
     case WM_NCCALCSIZE:
       if (frameSkinning_ && !skinData_->Options.Contains(xoMDIScrollbar)) {

@@ -304,10 +304,8 @@ class TSkinForm : public TComponent {
 
   // Procedures.
   TWndMethod savedFormProc_;
-  WNDPROC savedProc_ = nullptr;
-  WNDPROC instance_ = nullptr;
-  WNDPROC savedMdiClientProc_ = nullptr;
-  WNDPROC mdiClientInstance_ = nullptr;
+  TWindowSubclass subclass_;
+  TWindowSubclass mdiClientSubclass_;
   bool unicode_ = false;
 
   TOwn<TFont> captionFont_;

@@ -18,22 +18,18 @@ void TSkinPopMenu::Attach(HWND window, TSkinData* skinData, HMENU menu) {
   window_ = window;
   skinData_ = skinData;
   menu_ = menu;
-  instance_ = MakeObjectInstance(MakeEvent<&TSkinPopMenu::PopupWindowProc>(this));
-  savedProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
-  SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(instance_));
+  subclass_.Subclass(window, MakeEvent<&TSkinPopMenu::PopupWindowProc>(this), false);
   MenuBarMark = false;
 }
 
 void TSkinPopMenu::Detach() {
-  if (!instance_) return;
-  if (IsWindow(window_)) SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(savedProc_));
-  FreeObjectInstance(instance_);
-  instance_ = nullptr;
+  if (!subclass_.Active()) return;
+  subclass_.Release();
   background_->Assign(nullptr);
 }
 
 LRESULT TSkinPopMenu::CallDefault(const TMessage& m) {
-  return CallWindowProcA(savedProc_, window_, m.Msg, m.WParam, m.LParam);
+  return CallWindowProcA(subclass_.Previous(), window_, m.Msg, m.WParam, m.LParam);
 }
 
 void TSkinPopMenu::PopupWindowProc(TMessage& m) {

@@ -3,6 +3,7 @@
 // background; the menu items are owner-drawn over that background.
 #pragma once
 
+#include "ClassesWin.h"
 #include "Graphics.h"
 #include "SkinData.h"
 
@@ -14,9 +15,10 @@ class TSkinPopMenu : public TObject {
 
   // Subclasses the window (with the 8-bit procedure setter).
   void Attach(HWND window, TSkinData* skinData, HMENU menu);
-  // Puts the window's own procedure back.
+  // Gives the window its own procedure back; when another procedure has
+  // been put in front since, ours stays in the chain, passing messages on.
   void Detach();
-  bool Attached() const { return instance_ != nullptr; }
+  bool Attached() const { return subclass_.Active(); }
 
   HWND Window() const { return window_; }
   TSkinData* SkinDataOf() const { return skinData_; }
@@ -35,8 +37,7 @@ class TSkinPopMenu : public TObject {
   void PaintFrame(TMessage& m);
   void PrintWindow(TMessage& m);
 
-  WNDPROC savedProc_ = nullptr;
-  WNDPROC instance_ = nullptr;
+  TWindowSubclass subclass_;
   HWND window_ = nullptr;
   TSkinData* skinData_ = nullptr;
   HMENU menu_ = nullptr;

@@ -750,7 +750,11 @@ bool TComboxScrollBar::DragThumb(const TMessage& m) {
   const int track = RectHeight(info.rcScrollBar) - 2 * arrowSize_;
   const int thumb = info.xyThumbBottom - info.xyThumbTop;
   int last = scroll.nTrackPos;
+  // What the loop dispatches or sends may free the combo box and this
+  // skinner with it: then the drag ends touching nothing of it.
+  const TFreeWatch watch(*this);
   for (;;) {
+    if (watch.Gone()) return true;
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       // A lost capture or a destroyed list ends the drag as well.
@@ -764,6 +768,7 @@ bool TComboxScrollBar::DragThumb(const TMessage& m) {
     }
     if (msg.message == WM_NCMOUSEMOVE || msg.message == WM_MOUSEMOVE) {
       DispatchMessageA(&msg);
+      if (watch.Gone()) return true;
       POINT cursor{};
       GetCursorPos(&cursor);
       const int pos = ListThumbDragPosition(start + cursor.y - origin.y, track, thumb, scroll);
@@ -773,6 +778,7 @@ bool TComboxScrollBar::DragThumb(const TMessage& m) {
       }
     } else if (msg.message == WM_NCLBUTTONUP || msg.message == WM_LBUTTONUP) {
       SendMessageA(window_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, last), 0);
+      if (watch.Gone()) return true;
       PostMessageA(window_, WM_VSCROLL, SB_ENDSCROLL, 0);
       break;
     } else {

@@ -190,7 +190,8 @@ class TComboxScrollBar : public TSkinControl {
   void PaintSkin(HDC dc, const TRect& rect) override;
 
  private:
-  // True when the click was on the thumb and the drag ran.
+  // True when the click was on the thumb and the drag ran, also when what
+  // ran meanwhile freed this skinner (the caller then touches nothing of it).
   bool DragThumb(const TMessage& m);
 
   int arrowSize_ = GetSystemMetrics(SM_CXHSCROLL);

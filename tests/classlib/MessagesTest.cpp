@@ -58,6 +58,25 @@ class TSpy : public TObject {
 };
 IMPLEMENT_CLASS(TSpy)
 
+// Subclasses a window and lets go of it when the window's last message
+// reaches it, before or after passing it on.
+struct TLastMessageRelease : TObject {
+  HWND window = nullptr;
+  bool releaseFirst = false;
+  TWindowSubclass subclass;
+  void Proc(TMessage& m) {
+    if (m.Msg == WM_NCDESTROY && releaseFirst) subclass.Release();
+    m.Result = CallWindowProcA(subclass.Previous(), window, m.Msg, m.WParam, m.LParam);
+    if (m.Msg == WM_NCDESTROY && !releaseFirst) subclass.Release();
+  }
+};
+
+// Put in front of a window by another library that never gives it back.
+WNDPROC laterPrevious = nullptr;
+LRESULT CALLBACK LaterProc(HWND window, UINT msg, WPARAM w, LPARAM l) {
+  return CallWindowProcA(laterPrevious, window, msg, w, l);
+}
+
 struct Host {
   TOwn<TForm> form{NewForm<TForm>(nullptr)};
   TProbe* probe;
@@ -114,6 +133,29 @@ TEST(Messages, WindowProcChainsAreComparableAndCanBeUndone) {
   h.probe->WindowProc = spy->previous;
   h.probe->Perform(WM_PROBE);
   EXPECT_EQ(spy->seen, 2);
+}
+
+// A subclass let go while its window goes, with another procedure in
+// front of it, passes the rest of the window's last message on and goes
+// after it: windows made and destroyed so leave no memory behind.
+TEST(Messages, ASubclassLetGoAsItsWindowGoesBehindALaterProcedureGoesWithTheWindow) {
+  for (const bool releaseFirst : {true, false}) {
+    SCOPED_TRACE(releaseFirst ? "let go before passing the message on" : "let go after passing it on");
+    const auto cycle = [releaseFirst] {
+      TLastMessageRelease owner;
+      owner.releaseFirst = releaseFirst;
+      owner.window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      owner.subclass.Subclass(owner.window, MakeEvent<&TLastMessageRelease::Proc>(&owner), false);
+      laterPrevious = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrA(owner.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LaterProc)));
+      DestroyWindow(owner.window);
+      EXPECT_FALSE(owner.subclass.Active());
+    };
+    cycle();  // whatever is made once
+    const SIZE_T before = HeapInUse();
+    for (int i = 0; i < 200; ++i) cycle();
+    EXPECT_LT(HeapInUse(), before + 1024);
+  }
 }
 
 TEST(Messages, ParentReflectsCommandsToTheChildControl) {

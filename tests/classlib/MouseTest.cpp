@@ -1,6 +1,7 @@
 // Mouse handling of the library's controls, driven by real mouse input:
 // a control that its own handling frees (an event handler, or a timer
-// while the system tracks a click) is touched no more.
+// while the system tracks a click) is touched no more, nor is a form that
+// a graphic control's event frees.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -85,6 +86,22 @@ TEST_F(Mouse, AControlFreedByItsOwnHandlingIsTouchedNoMore) {
          return CenterOf(panel->Handle());
        },
        true},
+      // The form's own handling of the release goes on after the event.
+      {"image whose OnClick frees its form",
+       [](TFreer& f) {
+         TForm* owner = NewForm<TForm>(nullptr);
+         owner->SetBounds(100, 100, 420, 320);
+         auto* image = New<TImage>(owner);
+         image->SetParent(owner);
+         image->SetBounds(20, 20, 100, 60);
+         image->OnClick = MakeEvent<&TFreer::Event>(&f);
+         owner->Show();
+         f.victim = owner;
+         POINT center{70, 50};
+         ClientToScreen(owner->Handle(), &center);
+         return center;
+       },
+       false},
       // Freed while the system's tracking of the held arrow runs.
       {"scroll bar freed by a timer while its arrow is held",
        [this](TFreer& f) {
@@ -101,7 +118,10 @@ TEST_F(Mouse, AControlFreedByItsOwnHandlingIsTouchedNoMore) {
   const TFreedMemoryHeld held;
   for (const TCase& c : cases) {
     TFreer freer;
-    const POINT at = c.make(freer);
+    const POINT at = [&] {
+      const TFreedMemoryGuarded guarded;  // what the case makes, and frees
+      return c.make(freer);
+    }();
     PumpMessages(100);
     FreedMemoryWritten();
     Press(at, MOUSEEVENTF_LEFTDOWN);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -39,6 +40,34 @@ class TCountingThread : public TThread {
   }
 };
 IMPLEMENT_CLASS(TCountingThread)
+
+// A wake-up of the main thread that fails; when asked, only once the main
+// thread has begun to run the hand-over it was to announce. State the
+// hand-overs share with it, for the captureless procedures below.
+std::atomic<bool> wakeLetsTheRequestBeTaken{false}, wakeCalled{false}, handOverStarted{false}, handOverFinished{false};
+
+void FailingWake() {
+  wakeCalled = true;
+  if (wakeLetsTheRequestBeTaken)
+    while (!handOverStarted) Sleep(1);
+  throw EThread("no wake-up");
+}
+
+void SlowHandOver() {
+  handOverStarted = true;
+  Sleep(200);
+  handOverFinished = true;
+}
+
+// Waits until Released holds, a stretch of the thread's stack cleared: the
+// frames of calls that returned meanwhile hold nothing any more, as when
+// the thread goes on with other work.
+__attribute__((noinline)) void HoldWithStackCleared(const std::atomic<bool>& released) {
+  volatile char frames[16384];
+  for (volatile char& c : frames) c = 0;
+  while (!released) Sleep(1);
+  (void)frames[0];
+}
 
 struct EndWatcher : TObject {
   int ended = 0;
@@ -92,6 +121,53 @@ TEST(Threads, AnExceptionInAHandOverIsRaisedInTheCallingThread) {
   EXPECT_TRUE(PumpUntil([&] { return !message.empty(); }, 3000));
   foreign.join();
   EXPECT_EQ(message, L"from the main thread");
+}
+
+// A hand-over lives on the calling thread's stack. When waking the main
+// thread fails, the caller gets the failure, and the request is withdrawn
+// (the main thread's next look runs nothing) or, when the main thread has
+// already taken it, is run to its end before the call is left.
+TEST(Threads, AHandOverWhoseWakeFailsIsLeftToNobody) {
+  const struct {
+    const char* name;
+    bool takenFirst;
+  } cases[] = {
+      {"not taken yet", false},
+      {"taken by the main thread", true},
+  };
+  struct TWakeSwap {
+    void (*const saved)() = std::exchange(WakeMainThread, &FailingWake);
+    ~TWakeSwap() { WakeMainThread = saved; }
+  } swap;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    wakeLetsTheRequestBeTaken = c.takenFirst;
+    wakeCalled = handOverStarted = handOverFinished = false;
+    std::atomic<bool> left{false}, checked{false};
+    std::wstring message;
+    bool finishedWhenLeft = false;
+    std::thread foreign([&] {
+      try {
+        TThread::Synchronize(&SlowHandOver);
+      } catch (const EThread& e) {
+        message = e.Message();
+      }
+      finishedWhenLeft = handOverFinished;
+      left = true;
+      HoldWithStackCleared(checked);
+    });
+    while (!wakeCalled) Sleep(1);
+    if (c.takenFirst) {
+      EXPECT_TRUE(CheckSynchronize());
+    }
+    while (!left) Sleep(1);
+    EXPECT_FALSE(CheckSynchronize());
+    checked = true;
+    foreign.join();
+    EXPECT_EQ(message, L"no wake-up");
+    EXPECT_EQ(handOverStarted, c.takenFirst);
+    EXPECT_EQ(finishedWhenLeft, c.takenFirst);
+  }
 }
 
 // Objects that lock are made and freed again and again; their locks must

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <string>
 
 #include "ExtCtrls.h"
 #include "FreedMemory.h"
@@ -92,32 +91,6 @@ struct TMouseDownRecorder : TObject {
     y = py;
   }
 };
-
-// Put in front of a window's procedure after a skinner's, as another
-// library would: it counts what passes and hands it on.
-struct TLaterSubclass {
-  static inline WNDPROC saved = nullptr;
-  static inline bool unicode = false;
-  static inline int seen = 0;
-  static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM w, LPARAM l) {
-    ++seen;
-    return unicode ? CallWindowProcW(saved, window, msg, w, l) : CallWindowProcA(saved, window, msg, w, l);
-  }
-  static LONG_PTR Current(HWND window) {
-    return unicode ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
-  }
-  static WNDPROC Set(HWND window, WNDPROC proc) {
-    const auto value = reinterpret_cast<LONG_PTR>(proc);
-    return reinterpret_cast<WNDPROC>(unicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, value)
-                                             : SetWindowLongPtrA(window, GWLP_WNDPROC, value));
-  }
-};
-
-std::string TextOf(HWND window) {
-  char text[64] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 }  // namespace
 
@@ -339,6 +312,27 @@ TEST_F(SkinControlTest, AControlFreedByItsOwnHandlingTakesItsSkinnerAlongUntouch
          GetWindowRect(skinner->VerticalBar()->Handle(), &bar);
          return POINT{(bar.left + bar.right) / 2, bar.bottom - 5};
        }},
+      // The list's skinner drags the thumb in a loop of its own.
+      {"combo box freed by a timer while its list's thumb is dragged",
+       [this](TFreer& f) {
+         auto* combo = New<TComboBox>(form_.get());
+         combo->SetParent(form_.get());
+         combo->SetStyle(csDropDownList);
+         combo->SetBounds(20, 20, 180, 24);
+         for (int i = 0; i < 30; ++i) combo->Items()->Add("item " + IntToStr(i));
+         Attach<TSkinComBox>(combo);
+         SendMessageA(combo->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+         PumpSkinned();
+         f.victim = combo;
+         f.FreeAfter(300);
+         COMBOBOXINFO info{};
+         info.cbSize = sizeof info;
+         GetComboBoxInfo(combo->Handle(), &info);
+         SCROLLBARINFO bar{};
+         bar.cbSize = sizeof bar;
+         GetScrollBarInfo(info.hwndList, OBJID_VSCROLL, &bar);
+         return POINT{bar.rcScrollBar.left + 8, bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
+       }},
       // Last: the form goes.
       {"check box whose OnClick frees its form",
        [this](TFreer& f) {
@@ -354,7 +348,10 @@ TEST_F(SkinControlTest, AControlFreedByItsOwnHandlingTakesItsSkinnerAlongUntouch
   };
   for (const TCase& c : cases) {
     TFreer freer;
-    const POINT at = c.make(freer);
+    const POINT at = [&] {
+      const TFreedMemoryGuarded guarded;  // what the case makes, and frees
+      return c.make(freer);
+    }();
     MouseMoveTo(at.x, at.y);
     FreedMemoryWritten();
     MouseLeftButton(true);
@@ -387,20 +384,8 @@ TEST_F(SkinControlTest, AProcedurePutInFrontAfterTheSkinnersKeepsItsPlaceWhenThe
       {"edit part of an 8-bit combo box", comboSkinner, comboSkinner->EditChild(), false},
   };
   for (const TCase& c : cases) {
-    TLaterSubclass::unicode = c.unicode;
-    TLaterSubclass::saved = TLaterSubclass::Set(c.subclassed, &TLaterSubclass::Proc);
-    Free(c.skinner);
-    EXPECT_EQ(TLaterSubclass::Current(c.subclassed), reinterpret_cast<LONG_PTR>(&TLaterSubclass::Proc)) << c.name;
-    // The skinner's procedure stays in the chain behind it, passing on.
-    TLaterSubclass::seen = 0;
-    SetWindowTextA(c.subclassed, "passed on");
-    EXPECT_GT(TLaterSubclass::seen, 0) << c.name;
-    EXPECT_EQ(TextOf(c.subclassed), "passed on") << c.name;
-    // Also once the later one gives back what it replaced, and until the
-    // window goes.
-    TLaterSubclass::Set(c.subclassed, TLaterSubclass::saved);
-    SetWindowTextA(c.subclassed, "given back");
-    EXPECT_EQ(TextOf(c.subclassed), "given back") << c.name;
+    SCOPED_TRACE(c.name);
+    ExpectALaterSubclassKeepsItsPlace(c.subclassed, c.unicode, [&] { Free(c.skinner); });
   }
   DestroyWindow(button);
   DestroyWindow(combo);

@@ -223,6 +223,62 @@ TEST_F(SkinManagerTest, AManagerGoingAwayGivesWindowsTheirProceduresBack) {
   EXPECT_EQ(SendMessageA(window.handle, SKM_ISSKINNED, 0, 0), 0);
 }
 
+// Another library subclasses a skinned window, or its MDI client, after
+// the skinner did: when the skinner lets go, the later procedure keeps
+// its place and the skinner's stays in the chain behind it.
+TEST_F(SkinManagerTest, AProcedurePutInFrontOfASkinnedWindowKeepsItsPlaceWhenTheSkinnerGoes) {
+  WNDCLASSW wide{};
+  wide.lpfnWndProc = &DefWindowProcW;
+  wide.hInstance = MainInstance();
+  wide.lpszClassName = L"SkinWide";
+  RegisterClassW(&wide);
+  struct TSkinned {
+    TOwn<TForm> form;
+    HWND window = nullptr;  // the skinned one
+    HWND subclassed = nullptr;
+    bool unicode = false;
+  };
+  const struct {
+    const char* name;
+    std::function<void(TSkinned&)> make;
+  } cases[] = {
+      {"8-bit form",
+       [](TSkinned& t) {
+         t.form = MakeForm(bsSizeable, 80, 80, 300, 200);
+         t.window = t.subclassed = t.form->Handle();
+       }},
+      {"MDI client of a frame form",
+       [](TSkinned& t) {
+         t.form = MakeForm(bsSizeable, 80, 80, 300, 200);
+         t.form->SetFormStyle(fsMDIForm);
+         t.window = t.form->Handle();
+         t.subclassed = FindWindowExA(t.window, nullptr, "MDIClient", nullptr);
+       }},
+      {"raw Unicode window",
+       [](TSkinned& t) {
+         t.window = t.subclassed = CreateWindowExW(0, L"SkinWide", L"raw", WS_POPUP | WS_CAPTION, 50, 50, 240, 120,
+                                                   nullptr, nullptr, MainInstance(), nullptr);
+         t.unicode = true;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSkinned t;
+    c.make(t);
+    ASSERT_NE(t.subclassed, nullptr);
+    ASSERT_EQ(IsWindowUnicode(t.subclassed) != FALSE, t.unicode);
+    TSkinForm* s = nullptr;
+    if (t.form) s = ShowSkinned(t.form.get());
+    else if (SkinManager->SkinWindow(t.window)) s = WaitSkinned(t.window);
+    ASSERT_NE(s, nullptr);
+    ExpectALaterSubclassKeepsItsPlace(t.subclassed, t.unicode, [&] {
+      s->Unskin();
+      Free(s);
+    });
+    if (!t.form) DestroyWindow(t.window);
+  }
+}
+
 TEST_F(SkinManagerTest, WindowsOfOtherThreadsAreNotSkinned) {
   std::atomic<HWND> shown{nullptr};
   std::atomic<bool> stop{false};

@@ -166,6 +166,31 @@ TEST_F(SkinMenuTest, NestedSubmenusGetSkinnersOfTheirOwn) {
   EXPECT_EQ(SkinManager->PopupCount(), 0);
 }
 
+// Another library subclasses an open skinned popup menu after its
+// skinner: the skinner lets go when the menu closes, and the later
+// procedure still gets the window's messages to its last one, where it
+// gives back what it replaced.
+TEST_F(SkinMenuTest, AProcedurePutInFrontOfASkinnedPopupKeepsItsPlaceToTheEnd) {
+  TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 300, 200);
+  TPopupMenu* menu = New<TPopupMenu>(form.get());
+  AddItem(menu->Items(), "First");
+  ASSERT_NE(ShowSkinned(form.get()), nullptr);
+  bool skinned = false;
+  {
+    TMenuWatch watch([&](HWND popup) {
+      if (!popup) return false;
+      skinned = SendMessageA(popup, SKM_ISSKINNED, 0, 0) == 1;
+      TLaterSubclass::Put(popup, false);
+      return true;
+    });
+    menu->Popup(200, 200);
+  }
+  PumpMessages(50);
+  EXPECT_TRUE(skinned);
+  EXPECT_EQ(SkinManager->PopupCount(), 0);
+  EXPECT_TRUE(TLaterSubclass::sawLast);
+}
+
 TEST_F(SkinMenuTest, PopupMenusKeepTheirLookWithoutPopupSkinning) {
   TOwn<TPopupMenu> menu = Make<TPopupMenu>(nullptr);
   AddItem(menu->Items(), "Only");

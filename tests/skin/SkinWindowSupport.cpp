@@ -135,6 +135,54 @@ void __stdcall TMenuWatch::Tick(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
+void TLaterSubclass::Put(HWND window, bool wide) {
+  unicode = wide;
+  seen = 0;
+  sawLast = false;
+  saved = Set(window, &Proc);
+}
+
+LRESULT CALLBACK TLaterSubclass::Proc(HWND window, UINT msg, WPARAM w, LPARAM l) {
+  ++seen;
+  if (msg == WM_NCDESTROY) {
+    sawLast = true;
+    Set(window, saved);
+  }
+  return unicode ? CallWindowProcW(saved, window, msg, w, l) : CallWindowProcA(saved, window, msg, w, l);
+}
+
+LONG_PTR TLaterSubclass::Current(HWND window) {
+  return unicode ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
+}
+
+WNDPROC TLaterSubclass::Set(HWND window, WNDPROC proc) {
+  const auto value = reinterpret_cast<LONG_PTR>(proc);
+  return reinterpret_cast<WNDPROC>(unicode ? SetWindowLongPtrW(window, GWLP_WNDPROC, value)
+                                           : SetWindowLongPtrA(window, GWLP_WNDPROC, value));
+}
+
+std::string TextOf(HWND window) {
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+void ExpectALaterSubclassKeepsItsPlace(HWND window, bool unicode, const std::function<void()>& letGo) {
+  TLaterSubclass::Put(window, unicode);
+  letGo();
+  EXPECT_EQ(TLaterSubclass::Current(window), reinterpret_cast<LONG_PTR>(&TLaterSubclass::Proc));
+  // The skinner's procedure stays in the chain behind it, passing on.
+  TLaterSubclass::seen = 0;
+  SetWindowTextA(window, "passed on");
+  EXPECT_GT(TLaterSubclass::seen, 0);
+  EXPECT_EQ(TextOf(window), "passed on");
+  // Also once the later one gives back what it replaced, and until the
+  // window goes.
+  TLaterSubclass::Set(window, TLaterSubclass::saved);
+  SetWindowTextA(window, "given back");
+  EXPECT_EQ(TextOf(window), "given back");
+}
+
 void MouseMoveTo(int x, int y) {
   SendMouse(0, x, y);
   PumpMessages(60);

@@ -95,6 +95,32 @@ class TMenuWatch {
   bool done_ = false;
 };
 
+// A procedure put in front of a window's after a skinner's, as another
+// library would: it counts the messages that pass and hands them on. At
+// the window's last message it first gives back what it replaced.
+struct TLaterSubclass {
+  static inline WNDPROC saved = nullptr;
+  static inline bool unicode = false;
+  static inline int seen = 0;
+  static inline bool sawLast = false;
+  // In front of the window's procedure, put with the setter of the
+  // character set (wide when Unicode); the counts start again.
+  static void Put(HWND window, bool wide);
+  static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM w, LPARAM l);
+  static LONG_PTR Current(HWND window);
+  static WNDPROC Set(HWND window, WNDPROC proc);
+};
+
+// The window's text, 8-bit.
+std::string TextOf(HWND window);
+
+// Puts a TLaterSubclass in front of the window (subclassed with the
+// setter of the character set, wide when Unicode), lets LetGo free or
+// unskin the skinner of it, and checks that the later procedure kept its
+// place: messages pass through it and reach the window's own procedure,
+// also once it has given back what it replaced.
+void ExpectALaterSubclassKeepsItsPlace(HWND window, bool unicode, const std::function<void()>& letGo);
+
 // Real mouse input at a screen point.
 void MouseMoveTo(int x, int y);
 void MouseClickAt(int x, int y);

@@ -17,3 +17,16 @@ class TFreedMemoryHeld {
 // before (of the blocks still held back): an object written to after it
 // was freed.
 bool FreedMemoryWritten();
+
+// While a TFreedMemoryGuarded lives, each block allocated gets pages of
+// its own, which are taken away for good when the block is given back:
+// reading a freed object (a window handle or a pointer in it), which the
+// filling cannot show, then faults at once. Every block takes a page, so
+// it guards the making of the few objects a case frees, not a program.
+class TFreedMemoryGuarded {
+ public:
+  TFreedMemoryGuarded();
+  ~TFreedMemoryGuarded();
+  TFreedMemoryGuarded(const TFreedMemoryGuarded&) = delete;
+  TFreedMemoryGuarded& operator=(const TFreedMemoryGuarded&) = delete;
+};

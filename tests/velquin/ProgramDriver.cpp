@@ -1,5 +1,7 @@
 #include "ProgramDriver.h"
 
+#include <algorithm>
+
 #include "VelquinEnvironment.h"
 
 namespace {
@@ -8,6 +10,14 @@ std::wstring ClassOf(HWND window) {
   wchar_t name[128] = {};
   GetClassNameW(window, name, 128);
   return name;
+}
+
+std::wstring Today() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  wchar_t day[16];
+  swprintf(day, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  return day;
 }
 
 }  // namespace
@@ -109,3 +119,16 @@ int VelquinProgram::WaitForExit() const {
 }
 
 std::string VelquinProgram::Config() const { return ReadFileBytes(path_ + L"ConfigEN.ini"); }
+
+std::wstring VelquinProgram::StoredHistory(const std::wstring& partnerFolder,
+                                           std::initializer_list<std::wstring> texts) const {
+  const std::wstring path = path_ + L"History\\" + partnerFolder + L"\\" + Today() + L".dat";
+  std::wstring stored;
+  WaitFor([&] {
+    const std::string bytes = ReadFileBytes(path);
+    stored.assign(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+    const auto holds = [&](const std::wstring& text) { return stored.find(text) != std::wstring::npos; };
+    return std::all_of(texts.begin(), texts.end(), holds) || Window(L"#32770");
+  });
+  return stored;
+}

@@ -55,6 +55,12 @@ class VelquinProgram {
   // The exit code once the program has ended, or -1.
   int WaitForExit() const;
   std::string Config() const;
+  // Today's history of the partner (its folder's name) as stored, read
+  // until it holds every one of the texts, or the program shows a message
+  // (a record it could not store), or the time is up: the program makes
+  // the file before it writes the record, and shows a record before or
+  // after storing it.
+  std::wstring StoredHistory(const std::wstring& partnerFolder, std::initializer_list<std::wstring> texts) const;
 
  private:
   std::wstring program_;

@@ -43,14 +43,6 @@ void TypeAndEnter(HWND input, const std::wstring& text) {
   PostMessageW(input, WM_KEYUP, VK_RETURN, 0xC01C0001);
 }
 
-std::wstring Today() {
-  SYSTEMTIME now;
-  GetLocalTime(&now);
-  wchar_t day[16];
-  swprintf(day, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  return day;
-}
-
 TEST(VelquinProgram, ExitStoresTheLanguageChoicesForTheNextStart) {
   VelquinProgram program;
   program.Start();
@@ -106,10 +98,9 @@ TEST(VelquinProgram, StoresHistoryInAProgramDirectoryOutsideTheSystemCodePage) {
   ASSERT_NE(input, nullptr);
   TypeAndEnter(input, L"Hi");
 
-  const std::wstring file = program.Path() + L"History\\alice\\" + Today() + L".dat";
   // Either the record is stored, or the program reports why not.
-  WaitFor([&] { return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES || program.Window(L"#32770"); });
-  EXPECT_NE(ReadFileBytes(file).find(std::string("H\0i\0\t\0\r\0{\0", 10)), std::string::npos);
+  const std::wstring record = L"Hi\t\r{";
+  EXPECT_NE(program.StoredHistory(L"alice", {record}).find(record), std::wstring::npos);
   EXPECT_EQ(program.Window(L"#32770"), nullptr);
   SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, kProgramTimeout, nullptr);
   EXPECT_EQ(program.WaitForExit(), 0);
@@ -164,10 +155,10 @@ TEST(VelquinProgram, WithoutTheEnginesEntryPointEveryTranslationFailsAndTheMessa
     EXPECT_EQ(client.Sent(), std::vector<SentMessage>{c.sent});
     EXPECT_NE(shown.find(c.sentRecord), std::wstring::npos) << testing::PrintToString(shown);
     EXPECT_EQ(WindowTextOf(input), L"");
-    const std::string stored = ReadFileBytes(program.Path() + L"History\\alice\\" + Today() + L".dat");
-    const std::wstring text(reinterpret_cast<const wchar_t*>(stored.data()), stored.size() / 2);
-    EXPECT_NE(text.find(c.sentRecord + L"\r\n"), std::wstring::npos) << testing::PrintToString(text);
-    EXPECT_NE(text.find(receivedFailed + L"\r\n"), std::wstring::npos);
+    const std::wstring sentLine = c.sentRecord + L"\r\n", receivedLine = receivedFailed + L"\r\n";
+    const std::wstring text = program.StoredHistory(L"alice", {sentLine, receivedLine});
+    EXPECT_NE(text.find(sentLine), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.find(receivedLine), std::wstring::npos);
     // Nothing said about the engine itself.
     EXPECT_EQ(program.Window(L"#32770"), nullptr);
     SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, kProgramTimeout, nullptr);
