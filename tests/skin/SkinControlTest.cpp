@@ -333,6 +333,18 @@ TEST_F(SkinControlTest, AControlFreedByItsOwnHandlingTakesItsSkinnerAlongUntouch
          GetScrollBarInfo(info.hwndList, OBJID_VSCROLL, &bar);
          return POINT{bar.rcScrollBar.left + 8, bar.rcScrollBar.top + (bar.xyThumbTop + bar.xyThumbBottom) / 2};
        }},
+      // The skinner's procedure on the edit part runs around the press.
+      {"combo box freed by its OnEnter when its edit part is clicked",
+       [this](TFreer& f) {
+         auto* combo = New<TComboBox>(form_.get());
+         combo->SetParent(form_.get());
+         combo->SetStyle(csDropDown);
+         combo->SetBounds(20, 20, 180, 24);
+         combo->OnEnter = MakeEvent<&TFreer::Event>(&f);
+         auto* skinner = Attach<TSkinComBox>(combo);
+         f.victim = combo;
+         return ScreenPointOf(skinner->EditChild(), 10, 5);
+       }},
       // Last: the form goes.
       {"check box whose OnClick frees its form",
        [this](TFreer& f) {
