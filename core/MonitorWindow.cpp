@@ -1,6 +1,9 @@
 #include "MonitorWindow.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ConfirmForm.h"
 #include "Dialogs.h"
@@ -120,6 +123,67 @@ WideString PartnerName(const WideString& friendlyName) {
 // the system code page match every other of its length.
 bool NameMatches(const WideString& name, const WideString& title, bool exact) {
   return exact ? name == title : name.compare(0, title.size(), title) == 0;
+}
+
+// A collection of the partner search (the chats or the friends) as far
+// as it was read: each item's name and how its handle is asked for.
+class TPartnerNames {
+ public:
+  using THandle = std::function<WideString()>;
+  void Add(WideString name, THandle handle) { items_.emplace_back(std::move(name), std::move(handle)); }
+  // The handle of the first item whose name is Title (Exact) or begins
+  // with it; empty without one, or when the chat client fails to give it.
+  WideString HandleOf(const WideString& title, bool exact) const {
+    for (const auto& [name, handle] : items_)
+      if (NameMatches(name, title, exact)) {
+        try {
+          return handle();
+        } catch (const Exception&) {
+          return {};
+        }
+      }
+    return {};
+  }
+
+ private:
+  std::vector<std::pair<WideString, THandle>> items_;
+};
+
+// Reads the items of the collection that Items() gives, each through
+// Entry(item) as its name and handle, up to the first one named exactly
+// Title. An error of the chat client ends the reading with what was read.
+template <class Items, class Entry>
+TPartnerNames ReadPartnerNames(const WideString& title, Items&& items, Entry&& entry) {
+  TPartnerNames names;
+  try {
+    const auto collection = items();
+    for (Integer i = 1, n = collection.Count(); i <= n; ++i) {
+      auto [name, handle] = entry(collection.Item(i));
+      const bool exact = NameMatches(name, title, true);
+      names.Add(std::move(name), std::move(handle));
+      if (exact) break;
+    }
+  } catch (const Exception&) {
+    // The search goes on with the items read.
+  }
+  return names;
+}
+
+// The chats by the partner part of their friendly names; a chat's handle
+// is its dialog partner.
+TPartnerNames ReadChatNames(const WideString& title) {
+  return ReadPartnerNames(title, [] { return MainWindow().Skype1->Chats(); }, [](const TSkypeChat& chat) {
+    return std::pair(PartnerName(chat.FriendlyName()), TPartnerNames::THandle([chat] { return chat.DialogPartner(); }));
+  });
+}
+
+// The friends by their display names, or full names where that is empty.
+TPartnerNames ReadFriendNames(const WideString& title) {
+  return ReadPartnerNames(title, [] { return MainWindow().Skype1->Friends(); }, [](const TSkypeUser& user) {
+    WideString name = user.DisplayName();
+    if (name.empty()) name = user.FullName();
+    return std::pair(std::move(name), TPartnerNames::THandle([user] { return user.Handle(); }));
+  });
 }
 
 // The menu group of a language name: its first unit, ASCII letters
@@ -398,42 +462,15 @@ void TfrmSkype_Monitor::btnChatHistoryClick(TObject*) {
 
 WideString TfrmSkype_Monitor::GetPartnerHandle() {
   const WideString title = Caption();
-  // A name equal to the title first, so that "Bob" is not taken for an
-  // earlier "Bobby"; then the first name that begins with it.
-  for (const bool exact : {true, false}) {
-    WideString handle = FindChatPartner(title, exact);
-    if (handle.empty()) handle = FindFriendHandle(title, exact);
-    if (!handle.empty()) return handle;
-  }
-  return {};
-}
-
-WideString TfrmSkype_Monitor::FindChatPartner(const WideString& title, bool exact) {
-  try {
-    const TSkypeChats chats = MainWindow().Skype1->Chats();
-    for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
-      const TSkypeChat chat = chats.Item(i);
-      if (NameMatches(PartnerName(chat.FriendlyName()), title, exact)) return chat.DialogPartner();
-    }
-  } catch (const Exception&) {
-    // The search ends with nothing found.
-  }
-  return {};
-}
-
-WideString TfrmSkype_Monitor::FindFriendHandle(const WideString& title, bool exact) {
-  try {
-    const TSkypeUsers friends = MainWindow().Skype1->Friends();
-    for (Integer i = 1, n = friends.Count(); i <= n; ++i) {
-      const TSkypeUser user = friends.Item(i);
-      WideString name = user.DisplayName();
-      if (name.empty()) name = user.FullName();
-      if (NameMatches(name, title, exact)) return user.Handle();
-    }
-  } catch (const Exception&) {
-    // The search ends with nothing found.
-  }
-  return {};
+  // Each collection is read once. A name equal to the title first, chats
+  // before friends, so that "Bob" is not taken for an earlier "Bobby";
+  // then the first name that begins with it, in the same order.
+  const TPartnerNames chats = ReadChatNames(title);
+  if (WideString handle = chats.HandleOf(title, true); !handle.empty()) return handle;
+  const TPartnerNames friends = ReadFriendNames(title);
+  if (WideString handle = friends.HandleOf(title, true); !handle.empty()) return handle;
+  if (WideString handle = chats.HandleOf(title, false); !handle.empty()) return handle;
+  return friends.HandleOf(title, false);
 }
 
 // ---- the outgoing path ----

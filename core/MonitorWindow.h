@@ -92,14 +92,10 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   AnsiString GetRecvLangCode();
   // 0: the translation only; 1: source and translation.
   Integer GetSendMethod();
-  // The chat client's handle of the conversation partner, or empty.
+  // The chat client's handle of the conversation partner, or empty: the
+  // dialog partner of the chat, or else the handle of the friend, named
+  // by the caption, or else whose name begins with it.
   WideString GetPartnerHandle();
-  // The dialog partner of the first chat whose name is Title (Exact) or
-  // begins with it.
-  WideString FindChatPartner(const WideString& title, bool exact);
-  // The handle of the first friend whose shown name is Title (Exact) or
-  // begins with it.
-  WideString FindFriendHandle(const WideString& title, bool exact);
   // Sends Message into every chat whose other members the caption names.
   void SendToGroupChat(const WideString& message);
   // Appends a record to the partner's history file of today; a failure
