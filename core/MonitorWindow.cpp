@@ -490,7 +490,17 @@ void TfrmSkype_Monitor::btnSendMessageClick(TObject*) {
   if (text.size() > MaxInputLength) return ShowHintBox(L"CONTENT_OVER_LENGTH");
   // A synchronous engine answers inside the call, before the box is cleared.
   SendTranslate(text, GetSendLangCode(), GetRecvLangCode(), &OnSendTranslated, *this, MainWindow().Config()->TimeOut);
-  if (*alive) edtInput->Lines()->Clear();
+  if (*alive) ClearInput();
+}
+
+void TfrmSkype_Monitor::ClearInput() {
+  // All of it replaced by nothing, as the user deletes it: the box draws
+  // itself once when next painted. A new window text would be drawn at
+  // once, then again when the skin follows the text change.
+  const HWND input = edtInput->Handle();
+  CHARRANGE all{0, -1};
+  SendMessageW(input, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+  SendMessageW(input, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 
 void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle) {

@@ -118,6 +118,8 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   void AddDisplayLine(const WideString& line, TColor color);
   // Sends into the conversation the way the chat client's generation asks.
   void SendToConversation(const WideString& message, const WideString& partnerHandle);
+  // Empties the input box once its text went to the engine.
+  void ClearInput();
   // A message box over this window with two message texts.
   void ShowHintBox(const wchar_t* textKey);
   void SendResult();
