@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -169,10 +170,10 @@ TPartnerNames ReadPartnerNames(const WideString& title, Items&& items, Entry&& e
   return names;
 }
 
-// The chats by the partner part of their friendly names; a chat's handle
-// is its dialog partner.
-TPartnerNames ReadChatNames(const WideString& title) {
-  return ReadPartnerNames(title, [] { return MainWindow().Skype1->Chats(); }, [](const TSkypeChat& chat) {
+// The chats that Chats() gives by the partner part of their friendly
+// names; a chat's handle is its dialog partner.
+template <class Chats> TPartnerNames ReadChatNames(const WideString& title, Chats&& chats) {
+  return ReadPartnerNames(title, chats, [](const TSkypeChat& chat) {
     return std::pair(PartnerName(chat.FriendlyName()), TPartnerNames::THandle([chat] { return chat.DialogPartner(); }));
   });
 }
@@ -460,12 +461,30 @@ void TfrmSkype_Monitor::btnChatHistoryClick(TObject*) {
 
 // ---- the partner ----
 
+// The chat client's chat collection, asked for once for all that one
+// result does with it (each request is a round trip to the client).
+class TfrmSkype_Monitor::TChats {
+ public:
+  const TSkypeChats& Get() {
+    if (!chats_) chats_.emplace(MainWindow().Skype1->Chats());
+    return *chats_;
+  }
+
+ private:
+  std::optional<TSkypeChats> chats_;
+};
+
 WideString TfrmSkype_Monitor::GetPartnerHandle() {
+  TChats chats;
+  return PartnerHandle(chats);
+}
+
+WideString TfrmSkype_Monitor::PartnerHandle(TChats& collection) {
   const WideString title = Caption();
   // Each collection is read once. A name equal to the title first, chats
   // before friends, so that "Bob" is not taken for an earlier "Bobby";
   // then the first name that begins with it, in the same order.
-  const TPartnerNames chats = ReadChatNames(title);
+  const TPartnerNames chats = ReadChatNames(title, [&] { return collection.Get(); });
   if (WideString handle = chats.HandleOf(title, true); !handle.empty()) return handle;
   const TPartnerNames friends = ReadFriendNames(title);
   if (WideString handle = friends.HandleOf(title, true); !handle.empty()) return handle;
@@ -503,15 +522,15 @@ void TfrmSkype_Monitor::ClearInput() {
   SendMessageW(input, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 
-void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle) {
-  TSkype& skype = *MainWindow().Skype1;
+void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle,
+                                           TChats& collection) {
   switch (MainWindow().SkypeUIVersion()) {
     case 3: {
       if (!partnerHandle.empty()) {
-        skype.SendMessage(partnerHandle, message);
+        MainWindow().Skype1->SendMessage(partnerHandle, message);
         return;
       }
-      const TSkypeChats chats = skype.Chats();
+      const TSkypeChats& chats = collection.Get();
       for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
         const TSkypeChat chat = chats.Item(i);
         if (Occurs(chat.FriendlyName(), Caption())) {
@@ -519,13 +538,13 @@ void TfrmSkype_Monitor::SendToConversation(const WideString& message, const Wide
           return;
         }
       }
-      SendToGroupChat(message);
+      SendToGroupChat(message, collection);
       return;
     }
     case 4: {
-      const TSkypeChats chats = skype.Chats();
+      const TSkypeChats& chats = collection.Get();
       if (chats.Count() == 1) chats.Item(1).SendMessage(message);
-      else SendToGroupChat(message);
+      else SendToGroupChat(message, collection);
       return;
     }
     default:
@@ -534,8 +553,13 @@ void TfrmSkype_Monitor::SendToConversation(const WideString& message, const Wide
 }
 
 void TfrmSkype_Monitor::SendToGroupChat(const WideString& message) {
+  TChats chats;
+  SendToGroupChat(message, chats);
+}
+
+void TfrmSkype_Monitor::SendToGroupChat(const WideString& message, TChats& collection) {
   const WideString caption = Caption();
-  const TSkypeChats chats = MainWindow().Skype1->Chats();
+  const TSkypeChats& chats = collection.Get();
   for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
     const TSkypeChat chat = chats.Item(i);
     const TSkypeUsers members = chat.Members();
@@ -561,12 +585,14 @@ void TfrmSkype_Monitor::SendResult() {
   const auto alive = alive_;
   TfrmSkype_Main& main = MainWindow();
   const WideString source = FSendSource;
+  // The partner search and the sending see one chat collection.
+  TChats chats;
   if (!FSendResult.Success) {
-    const WideString partner = GetPartnerHandle();
+    const WideString partner = PartnerHandle(chats);
     const WideString message = source + CR + MessageText(L"TANSLATE_TIMEOUT");
     // A conversation without a partner (a group chat) gets it the way it
     // gets a translation.
-    if (partner.empty()) SendToConversation(message, partner);
+    if (partner.empty()) SendToConversation(message, partner, chats);
     else main.Skype1->SendMessage(partner, message);
     AddDisplayLine(TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message, clBlue);
     if (main.chkSaveHistory->Checked()) AppendHistory(partner, TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message);
@@ -579,9 +605,9 @@ void TfrmSkype_Monitor::SendResult() {
     if (!*alive) return;
   }
   // Read now: the conversation may have been renamed while the dialog was open.
-  const WideString partner = GetPartnerHandle();
+  const WideString partner = PartnerHandle(chats);
   WideString message = ComposeMessage(source, translation, GetSendMethod());
-  SendToConversation(message, partner);
+  SendToConversation(message, partner, chats);
   if (main.chkAutoRead->Checked()) FSpeakList->Add(Trim(translation) + L":" + AnsiStringToWide(GetRecvLangCode()));
   if (main.chkSaveHistory->Checked()) {
     // The record always holds source and translation, and the display

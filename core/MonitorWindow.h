@@ -116,8 +116,13 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   static void ChooseLanguage(TPopupMenu* menu, TObject* sender);
   AnsiString CheckedLanguageCode(TPopupMenu* menu);
   void AddDisplayLine(const WideString& line, TColor color);
+  // The chat client's chats, read once for what one result does.
+  class TChats;
+  // GetPartnerHandle among those chats.
+  WideString PartnerHandle(TChats& chats);
   // Sends into the conversation the way the chat client's generation asks.
-  void SendToConversation(const WideString& message, const WideString& partnerHandle);
+  void SendToConversation(const WideString& message, const WideString& partnerHandle, TChats& chats);
+  void SendToGroupChat(const WideString& message, TChats& chats);
   // Empties the input box once its text went to the engine.
   void ClearInput();
   // A message box over this window with two message texts.
