@@ -552,11 +552,6 @@ void TfrmSkype_Monitor::SendToConversation(const WideString& message, const Wide
   }
 }
 
-void TfrmSkype_Monitor::SendToGroupChat(const WideString& message) {
-  TChats chats;
-  SendToGroupChat(message, chats);
-}
-
 void TfrmSkype_Monitor::SendToGroupChat(const WideString& message, TChats& collection) {
   const WideString caption = Caption();
   const TSkypeChats& chats = collection.Get();

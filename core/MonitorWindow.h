@@ -96,8 +96,6 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   // dialog partner of the chat, or else the handle of the friend, named
   // by the caption, or else whose name begins with it.
   WideString GetPartnerHandle();
-  // Sends Message into every chat whose other members the caption names.
-  void SendToGroupChat(const WideString& message);
   // Appends a record to the partner's history file of today; a failure
   // is shown and the record is lost.
   void AppendHistory(const WideString& partnerHandle, const WideString& record);
@@ -122,6 +120,7 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   WideString PartnerHandle(TChats& chats);
   // Sends into the conversation the way the chat client's generation asks.
   void SendToConversation(const WideString& message, const WideString& partnerHandle, TChats& chats);
+  // Sends Message into every chat whose other members the caption names.
   void SendToGroupChat(const WideString& message, TChats& chats);
   // Empties the input box once its text went to the engine.
   void ClearInput();
