@@ -11,7 +11,8 @@
 //   lines as the display, painted.
 // And whether Enter to stored grows with the size of the day file the
 // record is appended to (the floor: an empty day file) or with the
-// messages already shown (the floor: the first ones).
+// messages already shown (the floor: the first ones), beside how much its
+// floor grows with them.
 //
 // bench_outgoing [--tiny] [--runs N]
 #include <gtest/gtest.h>
@@ -82,6 +83,7 @@ class Floor {
   double Store(const std::wstring& text) {
     const std::wstring message = text + L"\t\r{ [en] " + text + L" }";
     const std::wstring line = L"10:00:00 I say:\r" + message;
+    Pump();
     const double start = Seconds();
     channel_.Request({L"send", L"alice", message});
     const std::wstring record = L"\xFEFF" L"2024-01-01 " + line + L"\r\n";
@@ -145,10 +147,16 @@ class OutgoingPath : public MonitorTest {
     SetEngineMode("sync translate");
   }
 
+  // What came due while the floor ran, when the program's messages wait
+  // (the tracking loop's and the skin's timers among them), handled before
+  // the clock starts, as they are before a user's key in a running program.
+  static void Idle() { Application->ProcessMessages(); }
+
   // Types the message into the monitor, each character handled before the
   // next; the seconds taken.
   static double Type(TfrmSkype_Monitor* monitor, const std::wstring& text) {
     const HWND edit = monitor->edtInput->Handle();
+    Idle();
     const double start = Seconds();
     int length = 0;
     for (const wchar_t c : text) {
@@ -165,6 +173,7 @@ class OutgoingPath : public MonitorTest {
   static double Enter(TfrmSkype_Monitor* monitor, const std::wstring& day) {
     const HWND edit = monitor->edtInput->Handle();
     const long long before = FileSize(day);
+    Idle();
     const double start = Seconds();
     PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
     PostMessageW(edit, WM_KEYUP, VK_RETURN, 0xC01C0001);
@@ -227,10 +236,17 @@ TEST_F(OutgoingPath, PerMessage) {
   const std::string mb = std::to_string(size >> 20) + " MB";
   ReportFigure("outgoing message Enter to stored, day file of " + mb + " (floor: an empty one)",
                Median(toLarge) * 1000, Median(toEmpty) * 1000, "ms");
+  // The last tenth of the messages beside the first; the same for the
+  // floor, whose rich edit holds as many lines: the growth that is the
+  // platform's, measured over the same minutes of the machine's load.
   const auto tenth = std::max<std::ptrdiff_t>(1, static_cast<std::ptrdiff_t>(stored.size() / 10));
-  ReportFigure("outgoing message Enter to stored, last tenth of " + std::to_string(count) + " (floor: first tenth)",
-               Median({stored.end() - tenth, stored.end()}) * 1000,
-               Median({stored.begin(), stored.begin() + tenth}) * 1000, "ms");
+  auto reportGrowth = [&](const std::string& name, const std::vector<double>& times) {
+    ReportFigure(name + ", last tenth of " + std::to_string(count) + " (floor: first tenth)",
+                 Median({times.end() - tenth, times.end()}) * 1000, Median({times.begin(), times.begin() + tenth}) * 1000,
+                 "ms");
+  };
+  reportGrowth("outgoing message Enter to stored", stored);
+  reportGrowth("outgoing message Enter to stored's floor", storedFloor);
 }
 
 }  // namespace

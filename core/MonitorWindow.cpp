@@ -1,6 +1,10 @@
 #include "MonitorWindow.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "ConfirmForm.h"
 #include "Dialogs.h"
@@ -120,6 +124,67 @@ WideString PartnerName(const WideString& friendlyName) {
 // the system code page match every other of its length.
 bool NameMatches(const WideString& name, const WideString& title, bool exact) {
   return exact ? name == title : name.compare(0, title.size(), title) == 0;
+}
+
+// A collection of the partner search (the chats or the friends) as far
+// as it was read: each item's name and how its handle is asked for.
+class TPartnerNames {
+ public:
+  using THandle = std::function<WideString()>;
+  void Add(WideString name, THandle handle) { items_.emplace_back(std::move(name), std::move(handle)); }
+  // The handle of the first item whose name is Title (Exact) or begins
+  // with it; empty without one, or when the chat client fails to give it.
+  WideString HandleOf(const WideString& title, bool exact) const {
+    for (const auto& [name, handle] : items_)
+      if (NameMatches(name, title, exact)) {
+        try {
+          return handle();
+        } catch (const Exception&) {
+          return {};
+        }
+      }
+    return {};
+  }
+
+ private:
+  std::vector<std::pair<WideString, THandle>> items_;
+};
+
+// Reads the items of the collection that Items() gives, each through
+// Entry(item) as its name and handle, up to the first one named exactly
+// Title. An error of the chat client ends the reading with what was read.
+template <class Items, class Entry>
+TPartnerNames ReadPartnerNames(const WideString& title, Items&& items, Entry&& entry) {
+  TPartnerNames names;
+  try {
+    const auto collection = items();
+    for (Integer i = 1, n = collection.Count(); i <= n; ++i) {
+      auto [name, handle] = entry(collection.Item(i));
+      const bool exact = NameMatches(name, title, true);
+      names.Add(std::move(name), std::move(handle));
+      if (exact) break;
+    }
+  } catch (const Exception&) {
+    // The search goes on with the items read.
+  }
+  return names;
+}
+
+// The chats that Chats() gives by the partner part of their friendly
+// names; a chat's handle is its dialog partner.
+template <class Chats> TPartnerNames ReadChatNames(const WideString& title, Chats&& chats) {
+  return ReadPartnerNames(title, chats, [](const TSkypeChat& chat) {
+    return std::pair(PartnerName(chat.FriendlyName()), TPartnerNames::THandle([chat] { return chat.DialogPartner(); }));
+  });
+}
+
+// The friends by their display names, or full names where that is empty.
+TPartnerNames ReadFriendNames(const WideString& title) {
+  return ReadPartnerNames(title, [] { return MainWindow().Skype1->Friends(); }, [](const TSkypeUser& user) {
+    WideString name = user.DisplayName();
+    if (name.empty()) name = user.FullName();
+    return std::pair(std::move(name), TPartnerNames::THandle([user] { return user.Handle(); }));
+  });
 }
 
 // The menu group of a language name: its first unit, ASCII letters
@@ -396,44 +461,35 @@ void TfrmSkype_Monitor::btnChatHistoryClick(TObject*) {
 
 // ---- the partner ----
 
+// The chat client's chat collection, asked for once for all that one
+// result does with it (each request is a round trip to the client).
+class TfrmSkype_Monitor::TChats {
+ public:
+  const TSkypeChats& Get() {
+    if (!chats_) chats_.emplace(MainWindow().Skype1->Chats());
+    return *chats_;
+  }
+
+ private:
+  std::optional<TSkypeChats> chats_;
+};
+
 WideString TfrmSkype_Monitor::GetPartnerHandle() {
+  TChats chats;
+  return PartnerHandle(chats);
+}
+
+WideString TfrmSkype_Monitor::PartnerHandle(TChats& collection) {
   const WideString title = Caption();
-  // A name equal to the title first, so that "Bob" is not taken for an
-  // earlier "Bobby"; then the first name that begins with it.
-  for (const bool exact : {true, false}) {
-    WideString handle = FindChatPartner(title, exact);
-    if (handle.empty()) handle = FindFriendHandle(title, exact);
-    if (!handle.empty()) return handle;
-  }
-  return {};
-}
-
-WideString TfrmSkype_Monitor::FindChatPartner(const WideString& title, bool exact) {
-  try {
-    const TSkypeChats chats = MainWindow().Skype1->Chats();
-    for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
-      const TSkypeChat chat = chats.Item(i);
-      if (NameMatches(PartnerName(chat.FriendlyName()), title, exact)) return chat.DialogPartner();
-    }
-  } catch (const Exception&) {
-    // The search ends with nothing found.
-  }
-  return {};
-}
-
-WideString TfrmSkype_Monitor::FindFriendHandle(const WideString& title, bool exact) {
-  try {
-    const TSkypeUsers friends = MainWindow().Skype1->Friends();
-    for (Integer i = 1, n = friends.Count(); i <= n; ++i) {
-      const TSkypeUser user = friends.Item(i);
-      WideString name = user.DisplayName();
-      if (name.empty()) name = user.FullName();
-      if (NameMatches(name, title, exact)) return user.Handle();
-    }
-  } catch (const Exception&) {
-    // The search ends with nothing found.
-  }
-  return {};
+  // Each collection is read once. A name equal to the title first, chats
+  // before friends, so that "Bob" is not taken for an earlier "Bobby";
+  // then the first name that begins with it, in the same order.
+  const TPartnerNames chats = ReadChatNames(title, [&] { return collection.Get(); });
+  if (WideString handle = chats.HandleOf(title, true); !handle.empty()) return handle;
+  const TPartnerNames friends = ReadFriendNames(title);
+  if (WideString handle = friends.HandleOf(title, true); !handle.empty()) return handle;
+  if (WideString handle = chats.HandleOf(title, false); !handle.empty()) return handle;
+  return friends.HandleOf(title, false);
 }
 
 // ---- the outgoing path ----
@@ -453,18 +509,28 @@ void TfrmSkype_Monitor::btnSendMessageClick(TObject*) {
   if (text.size() > MaxInputLength) return ShowHintBox(L"CONTENT_OVER_LENGTH");
   // A synchronous engine answers inside the call, before the box is cleared.
   SendTranslate(text, GetSendLangCode(), GetRecvLangCode(), &OnSendTranslated, *this, MainWindow().Config()->TimeOut);
-  if (*alive) edtInput->Lines()->Clear();
+  if (*alive) ClearInput();
 }
 
-void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle) {
-  TSkype& skype = *MainWindow().Skype1;
+void TfrmSkype_Monitor::ClearInput() {
+  // All of it replaced by nothing, as the user deletes it: the box draws
+  // itself once when next painted. A new window text would be drawn at
+  // once, then again when the skin follows the text change.
+  const HWND input = edtInput->Handle();
+  CHARRANGE all{0, -1};
+  SendMessageW(input, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+  SendMessageW(input, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
+void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle,
+                                           TChats& collection) {
   switch (MainWindow().SkypeUIVersion()) {
     case 3: {
       if (!partnerHandle.empty()) {
-        skype.SendMessage(partnerHandle, message);
+        MainWindow().Skype1->SendMessage(partnerHandle, message);
         return;
       }
-      const TSkypeChats chats = skype.Chats();
+      const TSkypeChats& chats = collection.Get();
       for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
         const TSkypeChat chat = chats.Item(i);
         if (Occurs(chat.FriendlyName(), Caption())) {
@@ -472,13 +538,13 @@ void TfrmSkype_Monitor::SendToConversation(const WideString& message, const Wide
           return;
         }
       }
-      SendToGroupChat(message);
+      SendToGroupChat(message, collection);
       return;
     }
     case 4: {
-      const TSkypeChats chats = skype.Chats();
+      const TSkypeChats& chats = collection.Get();
       if (chats.Count() == 1) chats.Item(1).SendMessage(message);
-      else SendToGroupChat(message);
+      else SendToGroupChat(message, collection);
       return;
     }
     default:
@@ -486,9 +552,9 @@ void TfrmSkype_Monitor::SendToConversation(const WideString& message, const Wide
   }
 }
 
-void TfrmSkype_Monitor::SendToGroupChat(const WideString& message) {
+void TfrmSkype_Monitor::SendToGroupChat(const WideString& message, TChats& collection) {
   const WideString caption = Caption();
-  const TSkypeChats chats = MainWindow().Skype1->Chats();
+  const TSkypeChats& chats = collection.Get();
   for (Integer i = 1, n = chats.Count(); i <= n; ++i) {
     const TSkypeChat chat = chats.Item(i);
     const TSkypeUsers members = chat.Members();
@@ -514,12 +580,14 @@ void TfrmSkype_Monitor::SendResult() {
   const auto alive = alive_;
   TfrmSkype_Main& main = MainWindow();
   const WideString source = FSendSource;
+  // The partner search and the sending see one chat collection.
+  TChats chats;
   if (!FSendResult.Success) {
-    const WideString partner = GetPartnerHandle();
+    const WideString partner = PartnerHandle(chats);
     const WideString message = source + CR + MessageText(L"TANSLATE_TIMEOUT");
     // A conversation without a partner (a group chat) gets it the way it
     // gets a translation.
-    if (partner.empty()) SendToConversation(message, partner);
+    if (partner.empty()) SendToConversation(message, partner, chats);
     else main.Skype1->SendMessage(partner, message);
     AddDisplayLine(TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message, clBlue);
     if (main.chkSaveHistory->Checked()) AppendHistory(partner, TimeStamp() + L" " + MessageText(L"I_SAY") + CR + message);
@@ -532,9 +600,9 @@ void TfrmSkype_Monitor::SendResult() {
     if (!*alive) return;
   }
   // Read now: the conversation may have been renamed while the dialog was open.
-  const WideString partner = GetPartnerHandle();
+  const WideString partner = PartnerHandle(chats);
   WideString message = ComposeMessage(source, translation, GetSendMethod());
-  SendToConversation(message, partner);
+  SendToConversation(message, partner, chats);
   if (main.chkAutoRead->Checked()) FSpeakList->Add(Trim(translation) + L":" + AnsiStringToWide(GetRecvLangCode()));
   if (main.chkSaveHistory->Checked()) {
     // The record always holds source and translation, and the display

@@ -92,16 +92,10 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   AnsiString GetRecvLangCode();
   // 0: the translation only; 1: source and translation.
   Integer GetSendMethod();
-  // The chat client's handle of the conversation partner, or empty.
+  // The chat client's handle of the conversation partner, or empty: the
+  // dialog partner of the chat, or else the handle of the friend, named
+  // by the caption, or else whose name begins with it.
   WideString GetPartnerHandle();
-  // The dialog partner of the first chat whose name is Title (Exact) or
-  // begins with it.
-  WideString FindChatPartner(const WideString& title, bool exact);
-  // The handle of the first friend whose shown name is Title (Exact) or
-  // begins with it.
-  WideString FindFriendHandle(const WideString& title, bool exact);
-  // Sends Message into every chat whose other members the caption names.
-  void SendToGroupChat(const WideString& message);
   // Appends a record to the partner's history file of today; a failure
   // is shown and the record is lost.
   void AppendHistory(const WideString& partnerHandle, const WideString& record);
@@ -120,8 +114,16 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   static void ChooseLanguage(TPopupMenu* menu, TObject* sender);
   AnsiString CheckedLanguageCode(TPopupMenu* menu);
   void AddDisplayLine(const WideString& line, TColor color);
+  // The chat client's chats, read once for what one result does.
+  class TChats;
+  // GetPartnerHandle among those chats.
+  WideString PartnerHandle(TChats& chats);
   // Sends into the conversation the way the chat client's generation asks.
-  void SendToConversation(const WideString& message, const WideString& partnerHandle);
+  void SendToConversation(const WideString& message, const WideString& partnerHandle, TChats& chats);
+  // Sends Message into every chat whose other members the caption names.
+  void SendToGroupChat(const WideString& message, TChats& chats);
+  // Empties the input box once its text went to the engine.
+  void ClearInput();
   // A message box over this window with two message texts.
   void ShowHintBox(const wchar_t* textKey);
   void SendResult();

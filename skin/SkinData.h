@@ -79,6 +79,8 @@ class TSkinData : public TComponent {
   // bitmap, or an empty bitmap (also for an extension other than ".bmp").
   void LoadMemberBitmap(TBitmap* bitmap, const AnsiString& fileName);
   bool NoSkin() const { return noSkin_; }
+  // Grows with every skin parsed: what was drawn from an earlier one is stale.
+  unsigned Generation() const { return generation_; }
   TMemoryStream* StoredPackage() const { return storedPackage_.get(); }
 
   // The veto asked before a window is skinned: OnFormSkin when assigned,
@@ -163,6 +165,7 @@ class TSkinData : public TComponent {
 
   bool active_ = false;
   bool noSkin_ = true;
+  unsigned generation_ = 0;
   AnsiString skinFile_;
   TStrings* skin3rd_ = nullptr;
   TOwn<TMemoryStream> storedPackage_;

@@ -47,6 +47,8 @@ void TSkinData::ReadRgbKeys(const AnsiString& section, const AnsiString& name, T
 }
 
 void TSkinData::ParseSkinDescription() {
+  // Also a parse that fails part way has changed elements.
+  ++generation_;
   ReadBorders();
   ReadColours();
   ReadCaptionButtons();

@@ -59,17 +59,6 @@ void FillCorner(HWND window, const TWScrollbar* horizontal, const TWScrollbar* v
   if (dc.Get()) FillSolid(dc.Get(), corner, face);
 }
 
-// One bar as the painter sees it.
-struct TBarLook {
-  bool vertical = false;
-  bool enabled = true;
-  int arrow = 0;
-  int thumbStart = 0;
-  int thumbEnd = 0;
-  int hotPart = kBarNoPart;
-  bool pressed = false;
-};
-
 // The skin's arrow images set the bar's thickness unless they are far
 // from the system's.
 int BarThickness(const TSkinData& skin, int arrow) {
@@ -118,21 +107,30 @@ void DrawBar(HDC dc, const TSkinData& skin, const TRect& area, const TBarLook& b
   DrawStripFrame(dc, square, kScrollbarFrames, frame, strip);
 }
 
-// The bar composed off-screen and copied to Place on the DC. A thin bar
-// is composed only as thick as the skin's bar; otherwise the rest of the
-// place is ButtonFace.
-void PaintBar(HDC dc, const TSkinData& skin, const TRect& place, const TBarLook& look, bool thin) {
-  TRect r = Rect(0, 0, RectWidth(place), RectHeight(place));
+// The bar composed off-screen for a place of Width x Height, or null
+// when it cannot be. A thin bar is composed only as thick as the skin's
+// bar; otherwise the rest of the place is ButtonFace.
+TOwn<TBitmap> ComposeBar(const TSkinData& skin, int width, int height, const TBarLook& look, bool thin) {
+  TRect r = Rect(0, 0, width, height);
   TRect area = r;
   (look.vertical ? area.right : area.bottom) = BarThickness(skin, look.arrow);
   if (thin) r = area;
-  if (r.right <= 0 || r.bottom <= 0) return;
+  if (r.right <= 0 || r.bottom <= 0) return {};
   TOwn<TBitmap> work = WorkBitmap(r.right, r.bottom);
-  if (work->Empty()) return;
+  if (work->Empty()) return {};
   HDC workDC = work->Canvas()->Handle();
   FillSolid(workDC, r, skin.ColorButtonFace);
   DrawBar(workDC, skin, area, look);
-  BitBlt(dc, place.left, place.top, r.right, r.bottom, workDC, 0, 0, SRCCOPY);
+  return work;
+}
+
+void CopyBar(HDC dc, const TRect& place, TBitmap& bar) {
+  BitBlt(dc, place.left, place.top, bar.Width(), bar.Height(), bar.Canvas()->Handle(), 0, 0, SRCCOPY);
+}
+
+// The bar composed off-screen and copied to Place on the DC.
+void PaintBar(HDC dc, const TSkinData& skin, const TRect& place, const TBarLook& look, bool thin) {
+  if (TOwn<TBitmap> bar = ComposeBar(skin, RectWidth(place), RectHeight(place), look, thin)) CopyBar(dc, place, *bar);
 }
 
 }  // namespace
@@ -323,7 +321,15 @@ void TWScrollbar::Paint() {
   }
   thumbStart_ = look.thumbStart;
   thumbEnd_ = look.thumbEnd;
-  PaintBar(Canvas()->Handle(), *skin, r, look, kind_ == kBarControl);
+  // A control repaints its bars after each change of its content, mostly
+  // unchanged ones: a bar of the same look in the same skin is copied
+  // again instead of being drawn anew.
+  const TComposedFrom from{skin, skin->Generation(), ColorToRGB(skin->ColorButtonFace), r.right, r.bottom, look};
+  if (!composed_ || from != composedFrom_) {
+    composed_ = ComposeBar(*skin, r.right, r.bottom, look, kind_ == kBarControl);
+    composedFrom_ = from;
+  }
+  if (composed_) CopyBar(Canvas()->Handle(), r, *composed_);
 }
 
 LPARAM TWScrollbar::TargetPoint(const TMessage& m) const {

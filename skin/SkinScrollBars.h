@@ -48,6 +48,18 @@ TBarThumb ControlBarThumb(int length, int arrow, const SCROLLINFO& info);
 // of Thumb pixels.
 int ListThumbDragPosition(int n, int track, int thumb, const SCROLLINFO& info);
 
+// One bar as the painter sees it.
+struct TBarLook {
+  bool vertical = false;
+  bool enabled = true;
+  int arrow = 0;
+  int thumbStart = 0;
+  int thumbEnd = 0;
+  int hotPart = kBarNoPart;
+  bool pressed = false;
+  bool operator==(const TBarLook&) const = default;
+};
+
 class TWScrollbar : public TCustomPanel {
   DECLARE_CLASS(TWScrollbar, TCustomPanel)
  public:
@@ -105,6 +117,18 @@ class TWScrollbar : public TCustomPanel {
   int kind_ = kBarWindowHorizontal;
   TRect barRect_{};
   bool shown_ = false;
+  // The bar as last composed, and from what.
+  struct TComposedFrom {
+    const TSkinData* skin = nullptr;
+    unsigned generation = 0;
+    COLORREF face = 0;
+    int width = 0;
+    int height = 0;
+    TBarLook look;
+    bool operator==(const TComposedFrom&) const = default;
+  };
+  TOwn<TBitmap> composed_;
+  TComposedFrom composedFrom_;
 };
 
 // Both system bars of a class-library control covered by replacement

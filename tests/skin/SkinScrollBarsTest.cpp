@@ -651,3 +651,32 @@ TEST_F(SkinScrollBarsTest, HorizontalScrollBarControlFollowsItsPosition) {
   EXPECT_EQ(shot.At(moved.start + 2, 8), StripPixel(thumb, 1, 3, 2, 8));
   EXPECT_NE(shot.At(17 + 2, 8), StripPixel(thumb, 1, 3, 2, 8));
 }
+
+// A bar painted again in the same look is copied from its last drawing,
+// yet a new skin loaded into its skin data shows at its next paint.
+TEST_F(SkinScrollBarsTest, BarsShowANewSkinLoadedIntoTheirSkinData) {
+  const TOwn<TComponent> holder = ReadSkinComponent("PATTERN_SKN", "    SkinFormtype = sfDialog\n");
+  TSkinData* skin = SkinDataOf(holder);
+  TMemo* memo = AddMemo(20, 20);
+  auto* skinner = New<TSkinScrollbar>(memo);
+  skinner->AttachScrollbars(memo, skin, windowSkinner_, windowSkinner_->ControlCanvas());
+  PumpMessages(150);
+  const HWND bar = skinner->VerticalBar()->Handle();
+  const std::uint32_t before = StripPixel(skin->SkinScrollbar.get(), 9, 23, 8, 8);
+  EXPECT_EQ(WindowPixels(bar).At(8, 8), before);
+
+  const std::string package = ResourceBytes("VELQUIN_SKN");
+  const auto size = static_cast<std::int32_t>(package.size());
+  TOwn<TMemoryStream> stream = Make<TMemoryStream>();
+  stream->WriteBuffer(&size, sizeof size);
+  stream->WriteBuffer(package.data(), size);
+  stream->SetPosition(0);
+  skin->ReadSkinStream(*stream);
+  const std::uint32_t after = StripPixel(skin->SkinScrollbar.get(), 9, 23, 8, 8);
+  ASSERT_NE(after, before);
+  // Painted again with the memo, the bar's look unchanged.
+  memo->Repaint();
+  PumpMessages(100);
+  EXPECT_EQ(WindowPixels(bar).At(8, 8), after);
+  form_.reset();  // the skinner goes before its skin data
+}
