@@ -276,7 +276,9 @@ END_PUBLISHED
 void TUcCustomRichEdit::Create(TComponent* owner) {
   TCustomRichEdit::Create(owner);
   lines_ = New<TUcRichEditStrings>(this);
-  lines_->SetLineBreakStyle(IsUnicodePlatform && LoadRichEdit20() ? lbsCR : lbsCRLF);
+  // The class library's 8-bit rich edit is on the 2.0 library too when it
+  // loads, and keeps lone CRs as well.
+  lines_->SetLineBreakStyle(LoadRichEdit20() ? lbsCR : lbsCRLF);
 }
 
 void TUcCustomRichEdit::Destroy() {

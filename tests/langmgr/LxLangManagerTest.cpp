@@ -3,6 +3,9 @@
 // and the manager's storage link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "LangTestSupport.h"
 #include "Screenshot.h"
 #include "ViewTexts.h"
@@ -90,6 +93,26 @@ struct Notifications : TObject {
   void Language(TObject*) { seen.push_back("language"); }
   void First(TObject*) { seen.push_back("first"); }
   void Second(TObject*) { seen.push_back("second"); }
+};
+
+// Wine's LockWindowUpdate keeps no window from painting, but it refuses to
+// lock a second window while one is locked.
+bool AnotherWindowCanBeLocked(HWND other) {
+  if (!LockWindowUpdate(other)) return false;
+  LockWindowUpdate(nullptr);
+  return true;
+}
+
+// Looks for a locked window while each object is walked; fails the walk at
+// the first property of an object, when one is given.
+struct LockProbe : TObject {
+  HWND other = nullptr;
+  TObject* failAt = nullptr;
+  std::vector<bool> locked;
+  void Object(TObject*, bool&) { locked.push_back(!AnotherWindowCanBeLocked(other)); }
+  void Property(TObject* object, const AnsiString&, bool&) {
+    if (object == failAt) throw Exception("the property cannot be set");
+  }
 };
 
 }  // namespace
@@ -259,6 +282,32 @@ TEST(LxLangForms, AMissingLanguageFileLeavesTheDesignedTextsWithoutAnError) {
   EXPECT_EQ(form->Caption(), L"\x8BED\x8A00\x6D4B\x8BD5");
   EXPECT_EQ(form->lblTitle->caption, L"\x6807\x9898");
   EXPECT_EQ(form->Font()->Name(), fontName);
+}
+
+TEST(LxLangForms, AFormsWindowIsLockedWhileItIsTranslatedAndUnlockedWhateverHappens) {
+  const TempDir dir;
+  WriteFormLanguages(dir);
+  const std::unique_ptr<HWND__, decltype(&DestroyWindow)> other(
+      CreateWindowExW(0, L"STATIC", L"other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), &DestroyWindow);
+  ASSERT_NE(other.get(), nullptr);
+  for (const bool fails : {false, true}) {
+    const TFormPtr<TfrmLangTest> form = OpenForm<TfrmLangTest>(dir);
+    form->Show();
+    LockProbe probe;
+    probe.other = other.get();
+    if (fails) probe.failAt = form->lblOwnFont;
+    form->LxLangManager1->OnTranslateObject = MakeEvent<&LockProbe::Object>(&probe);
+    form->LxLangManager1->OnTranslateObjectProperty = MakeEvent<&LockProbe::Property>(&probe);
+    if (fails) {
+      EXPECT_THROW(form->LxLangManager1->SetCurrentLanguageIndex(1), Exception);
+      EXPECT_EQ(form->lblTitle->caption, L"Title");  // part way
+    } else {
+      form->LxLangManager1->SetCurrentLanguageIndex(1);
+    }
+    EXPECT_FALSE(probe.locked.empty()) << fails;
+    EXPECT_EQ(std::count(probe.locked.begin(), probe.locked.end(), false), 0) << fails;
+    EXPECT_TRUE(AnotherWindowCanBeLocked(other.get())) << fails;
+  }
 }
 
 TEST(LxLangForms, TheShippedLanguageFilesTranslateTheConfirmationForm) {

@@ -2,6 +2,8 @@
 // language, the folder scan, saving, the iterator and the table sizes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "LangTestSupport.h"
 
 namespace {
@@ -173,6 +175,13 @@ TEST(LxLangStorage, TheFolderScanTakesFilesWithAFullValidHeaderOnly) {
                  L"!TranslationDefaultFont="},
                 TTextEncoding::Utf8);
   WriteLangFile(dir.File(L"English.ini"), 1033, L"not a .txt file", {});
+  // Entries that cannot be read are passed over: a language file held
+  // without sharing, a folder so named.
+  WriteLangFile(dir.File(L"Held.txt"), 1033, L"Held", {});
+  const std::unique_ptr<void, decltype(&CloseHandle)> held(
+      CreateFileW(dir.File(L"Held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), &CloseHandle);
+  ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(CreateDirectoryW(dir.File(L"Folder.txt").c_str(), nullptr));
 
   const TStoragePtr storage = Make<TLxHashLangFileStorage>(nullptr);
   storage->SetLanguagePath(dir.Path());  // scans, since AutoDetect is on

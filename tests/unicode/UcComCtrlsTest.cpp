@@ -1,6 +1,7 @@
 // The Unicode common controls through real windows, with Chinese text on
 // the Western code page (1252), where it has no 8-bit form: tool bars,
-// page controls and rich edits.
+// page controls and rich edits. The tests named "OnADoubleByteCodePage"
+// run in a test entry of their own on the Chinese code page (936).
 #include <gtest/gtest.h>
 
 #include "Screenshot.h"
@@ -104,6 +105,25 @@ CHARRANGE ControlSelection(HWND edit) {
   return r;
 }
 
+// Every caret position of the wide text is set and read back, and every
+// character from it selected (a line break whole): positions count in the
+// wide text, with two units per line break, whatever the control counts.
+// An 8-bit window holds the text as the system code page does.
+void ExpectSelectionsInTheWideText(TUcRichEdit* edit, const WideString& text, const char* what) {
+  const bool wide = IsWindowUnicode(edit->Handle());
+  for (int t = 0; t <= static_cast<int>(text.size()); ++t) {
+    if (t > 0 && text[t - 1] == L'\r') continue;  // inside a CR LF
+    edit->SetSelStart(t);
+    EXPECT_EQ(edit->GetSelStart(), t) << what << " at " << t;
+    if (t == static_cast<int>(text.size())) continue;
+    const int n = text[t] == L'\r' ? 2 : 1;
+    edit->SetSelLength(n);
+    EXPECT_EQ(edit->GetSelLength(), n) << what << " at " << t;
+    const WideString part = text.substr(t, n);
+    EXPECT_EQ(edit->SelText(), wide ? part : AnsiStringToWide(WideStringToAnsi(part))) << what << " at " << t;
+  }
+}
+
 class UcComCtrls : public testing::Test {
  protected:
   TOwn<TUcForm> form{NewForm<TUcForm>(nullptr)};
@@ -119,6 +139,7 @@ class UcComCtrls : public testing::Test {
     c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     return c;
   }
+  void ExpectEightBitSelectionsInTheWideText();
   TUcRichEdit* RichEdit(RECT r = {10, 10, 400, 250}) {
     auto* edit = Add<TUcRichEdit>(r);
     edit->Font()->SetName("SimSun");
@@ -424,33 +445,34 @@ TEST_F(UcComCtrls, SelectionPositionsCountTwoUnitsPerLineBreak) {
     TUcRichEdit* edit = RichEdit({10, 10, 120, 200});
     edit->SetWordWrap(wrap);
     edit->SetText(text);
-    HWND h = edit->Handle();
     if (wrap) {
-      EXPECT_GT(SendMessageW(h, EM_GETLINECOUNT, 0, 0), 4);
+      EXPECT_GT(SendMessageW(edit->Handle(), EM_GETLINECOUNT, 0, 0), 4);
     }
-    for (int t = 0; t <= static_cast<int>(text.size()); ++t) {
-      if (t > 0 && text[t - 1] == L'\r') continue;  // inside a CR LF
-      edit->SetSelStart(t);
-      EXPECT_EQ(edit->GetSelStart(), t) << wrap << " at " << t;
-      if (t == static_cast<int>(text.size())) continue;
-      const int n = text[t] == L'\r' ? 2 : 1;  // a line break is selected whole
-      edit->SetSelLength(n);
-      EXPECT_EQ(edit->SelText(), text.substr(t, n)) << wrap << " at " << t;
-    }
+    ExpectSelectionsInTheWideText(edit, text, wrap ? "wrapped" : "unwrapped");
     Free(edit);
   }
 }
 
-TEST_F(UcComCtrls, OffTheUnicodePlatformARichEditSelectsInItsWideText) {
+// Off the Unicode platform the rich edit is the class library's 8-bit one.
+void UcComCtrls::ExpectEightBitSelectionsInTheWideText() {
   TEightBitPlatform platform;
   TUcRichEdit* edit = RichEdit();
   ASSERT_FALSE(IsWindowUnicode(edit->Handle()));
-  edit->SetText(kChinese + L"ab");
-  edit->SetSelStart(1);
-  edit->SetSelLength(2);
-  EXPECT_EQ(edit->GetSelStart(), 1);
-  EXPECT_EQ(edit->GetSelLength(), 2);
-  EXPECT_EQ(edit->SelText(), L"?a");  // as the code page holds the text
+  const WideString text = kChinese + L"ab\r\n" + kEnglish + L"\r\n\r\ncd" + kChinese;
+  edit->SetText(text);
+  EXPECT_EQ(edit->Text(), AnsiStringToWide(WideStringToAnsi(text)));
+  ExpectSelectionsInTheWideText(edit, text, "8-bit");
+}
+
+TEST_F(UcComCtrls, OffTheUnicodePlatformARichEditSelectsInItsWideText) {
+  ExpectEightBitSelectionsInTheWideText();
+}
+
+// Where a Chinese character is two bytes of the 8-bit text. Run by the
+// test entry with a double-byte system code page.
+TEST_F(UcComCtrls, OffTheUnicodePlatformOnADoubleByteCodePageARichEditSelectsInItsWideText) {
+  if (GetACP() != 936) GTEST_SKIP() << "needs the system code page 936";
+  ExpectEightBitSelectionsInTheWideText();
 }
 
 TEST_F(UcComCtrls, LinesAddedInColourKeepTheirColours) {
