@@ -78,6 +78,27 @@ std::string Response(const SpeechReply& reply) {
   return r + "\r\n" + (reply.Truncated ? reply.Body.substr(0, reply.Body.size() / 2) : reply.Body);
 }
 
+// Starts Winsock and listens on 127.0.0.1 at the port or, with 0, at a
+// free one; Addr is the address listened at. The caller closes the socket
+// and ends Winsock.
+SOCKET Listen(unsigned short port, int backlog, sockaddr_in& addr) {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  int size = sizeof addr;
+  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(s, backlog) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
+    if (s != INVALID_SOCKET) closesocket(s);
+    WSACleanup();
+    throw std::runtime_error("cannot listen on the loopback address");
+  }
+  return s;
+}
+
 }  // namespace
 
 std::string LoggedRequest::Header(const std::string& name) const {
@@ -143,21 +164,8 @@ SpeechReply AudioReply(unsigned milliseconds) {
 }
 
 SpeechServer::SpeechServer(unsigned short port) {
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
-  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
-  int size = sizeof addr;
-  if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(s, SOMAXCONN) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
-    if (s != INVALID_SOCKET) closesocket(s);
-    WSACleanup();
-    throw std::runtime_error("cannot listen on the loopback address");
-  }
-  listener_ = s;
+  sockaddr_in addr;
+  listener_ = Listen(port, SOMAXCONN, addr);
   port_ = ntohs(addr.sin_port);
   replies_["/"] = StartPageReply();
   replies_["/translate_tts"] = AudioReply(300);
@@ -302,9 +310,39 @@ void SpeechServer::Serve(std::uintptr_t socket, int number) {
       SendAll(s, reply.Raw);
       break;
     }
-    if (!SendAll(s, Response(reply))) break;
+    std::string response = Response(reply);
+    if (reply.StallMs) {
+      const std::size_t body = response.find("\r\n\r\n") + 4;
+      const std::size_t half = body + (response.size() - body) / 2;
+      if (!SendAll(s, response.substr(0, half)) || WaitStopped(reply.StallMs)) break;
+      response.erase(0, half);
+    }
+    if (!SendAll(s, response)) break;
     if (reply.Close || reply.UntilClose || reply.Truncated || SameName(request.Header("Connection"), "close")) break;
   }
   shutdown(s, SD_BOTH);
   closesocket(s);
 }
+
+UnansweredPort::UnansweredPort() {
+  sockaddr_in addr;
+  listener_ = Listen(0, 1, addr);
+  port_ = ntohs(addr.sin_port);
+  // More attempts than the backlog holds; none is ever accepted.
+  for (int i = 0; i < 8; ++i) {
+    SOCKET f = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long nonBlocking = 1;
+    ioctlsocket(f, FIONBIO, &nonBlocking);
+    connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    fillers_.push_back(f);
+  }
+  Sleep(100);  // their handshakes fill the backlog
+}
+
+UnansweredPort::~UnansweredPort() {
+  for (std::uintptr_t f : fillers_) closesocket(static_cast<SOCKET>(f));
+  closesocket(static_cast<SOCKET>(listener_));
+  WSACleanup();
+}
+
+std::string UnansweredPort::Host() const { return "127.0.0.1:" + std::to_string(port_); }

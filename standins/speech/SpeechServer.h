@@ -1,9 +1,9 @@
 // A loopback HTTP/1.1 server that plays the speech web service in tests:
 // the start page sets "PREF" cookies, "/translate_tts" answers with a
 // short WAV clip. Answers can be replaced per request target (redirects,
-// a move to HTTPS, error statuses, delays, chunked or cut bodies, bytes
-// that are no HTTP at all); every request is logged, also those that come
-// in over HTTPS.
+// a move to HTTPS, error statuses, delays, chunked, cut or stalled bodies,
+// bytes that are no HTTP at all); every request is logged, also those that
+// come in over HTTPS.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +23,7 @@ struct SpeechReply {
   bool Close = false;       // close the connection after this answer
   bool Truncated = false;   // half the body, then the connection closes
   unsigned DelayMs = 0;     // wait before answering (a long one: no answer)
+  unsigned StallMs = 0;     // wait after the headers and half the body (a long one: the body never ends)
   std::string MovedTo;      // not empty: a 301 to this address followed by the request's target
   std::string Raw;          // not empty: these bytes as they are, instead of an answer
 };
@@ -85,4 +86,21 @@ class SpeechServer {
   int connections_ = 0;
   std::thread acceptThread_;
   std::vector<std::thread> connectionThreads_;
+};
+
+// A loopback port that takes no connection: its backlog is full, so a
+// connection attempt is never answered and waits until it times out.
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+  std::string Host() const;  // "127.0.0.1:<port>"
+
+ private:
+  std::uintptr_t listener_;
+  unsigned short port_ = 0;
+  std::vector<std::uintptr_t> fillers_;  // the attempts that fill the backlog
 };

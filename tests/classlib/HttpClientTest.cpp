@@ -300,38 +300,14 @@ TEST(HttpClient, ReadTimeoutEndsAWaitForAnAnswer) {
 }
 
 TEST(HttpClient, ConnectTimeoutEndsAConnectThatIsNeverAnswered) {
-  // A listener whose backlog is full lets further connection attempts hang.
-  WSADATA data;
-  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int size = sizeof addr;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size);
-  std::vector<SOCKET> fillers;
-  for (int i = 0; i < 8; ++i) {
-    SOCKET f = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    u_long nonBlocking = 1;
-    ioctlsocket(f, FIONBIO, &nonBlocking);
-    connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    fillers.push_back(f);
-  }
-  Sleep(100);
-
+  UnansweredPort port;
   Client c;
   c.Http->ConnectTimeout = 300;
   DWORD start = GetTickCount();
-  EXPECT_THROW(c.Http->Get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"), EConnectTimeout);
+  EXPECT_THROW(c.Http->Get("http://" + port.Host() + "/"), EConnectTimeout);
   DWORD took = GetTickCount() - start;
   EXPECT_GE(took, 250u);
   EXPECT_LT(took, 2000u);
-
-  for (SOCKET f : fillers) closesocket(f);
-  closesocket(listener);
-  WSACleanup();
 }
 
 TEST(HttpClient, RejectsAddressesItCannotServe) {

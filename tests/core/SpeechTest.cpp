@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "SpeakThread.h"
 #include "SpeechServer.h"
 #include "TestEnvironment.h"
@@ -16,13 +19,14 @@ struct Utterance {
   WideString Text;
   AnsiString AudioFile;
   WideString Code;
+  DWORD Tick;  // when it was reported
 };
 
 // Receives the queue's events.
 class Listener : public TObject {
  public:
   void Spoken(bool success, const WideString& text, const AnsiString& file, const WideString& code) {
-    Failures.push_back({success, text, file, code});
+    Failures.push_back({success, text, file, code, GetTickCount()});
   }
   void AllDone(TObject*) { ++Done; }
   std::vector<Utterance> Failures;
@@ -248,6 +252,63 @@ TEST_F(Speech, FollowsTheServiceToHttps) {
   EXPECT_EQ(ReadFileBytes(dir.File(L"Speak.mpg")), MakeToneWav(150));
   EXPECT_EQ(server.RequestCount(), 2u);
   ExpectRequestsOfHelloWorld(secure.Requests(), moved.MovedTo.substr(8));
+}
+
+TEST_F(Speech, AServiceThatNeverAnswersEndsTheUtteranceAfterTwentySecondsAndTheQueueGoesOn) {
+  SpeechReply silent = AudioReply(100);
+  silent.DelayMs = 60000;
+  server.Answer("/translate_tts?ie=UTF-8&q=silent", silent);
+  SpeechReply stalled = AudioReply(100);
+  stalled.StallMs = 60000;
+  server.Answer("/translate_tts?ie=UTF-8&q=stalled", stalled);
+  UnansweredPort unanswered;
+  const struct {
+    const char* name;
+    std::string host;
+    const wchar_t* entry;
+  } phases[] = {
+      {"the connection is never taken", unanswered.Host(), L"unanswered:en"},
+      {"the connection is taken and never answered", server.Host(), L"silent:en"},
+      {"the answer stops in the middle of the sound", server.Host(), L"stalled:en"},
+  };
+  // The phases wait out their time-outs side by side, a queue each.
+  struct Running {
+    Listener listener;
+    TOwn<TSpeakThreadList> queue;
+    DWORD start = 0;
+  } running[std::size(phases)];
+  for (std::size_t i = 0; i < std::size(phases); ++i) {
+    running[i].queue = MakeQueue(server, dir, running[i].listener);
+    running[i].queue->SetHost(phases[i].host);
+    running[i].queue->Add(phases[i].entry);
+  }
+  for (Running& r : running) {
+    ASSERT_TRUE(PumpUntil([&] { return !r.queue->IsIdle(); }, 5000));
+    r.start = GetTickCount();
+    // Later utterances go to a service that answers.
+    r.queue->SetHost(server.Host());
+    r.queue->Add(L"after:en");
+  }
+  // Each phase's own checks tell which of them did not end.
+  PumpUntil(
+      [&] { return std::all_of(std::begin(running), std::end(running), [](const Running& r) { return r.listener.Done; }); },
+      60000);
+
+  for (std::size_t i = 0; i < std::size(phases); ++i) {
+    SCOPED_TRACE(phases[i].name);
+    const Listener& listener = running[i].listener;
+    EXPECT_EQ(listener.Done, 1);
+    EXPECT_EQ(listener.Failures.size(), 1u);
+    if (listener.Failures.empty()) continue;
+    const Utterance& failed = listener.Failures[0];
+    EXPECT_EQ(failed.Text + L":" + failed.Code, phases[i].entry);
+    const DWORD took = failed.Tick - running[i].start;
+    EXPECT_GE(took, 19000u);
+    EXPECT_LT(took, 30000u);
+  }
+  std::size_t spokenAfter = 0;
+  for (const LoggedRequest& r : TtsRequests(server)) spokenAfter += Target(r).find("q=after&") != std::string::npos;
+  EXPECT_EQ(spokenAfter, 3u);
 }
 
 TEST_F(Speech, PausedQueueStartsNothing) {

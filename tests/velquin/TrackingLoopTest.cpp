@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
+#include "ImportSwap.h"
 #include "MonitorDriver.h"
 #include "MonitorWindow.h"
 #include "Screenshot.h"
@@ -51,6 +55,30 @@ class WindowActivity {
   }
   HHOOK sent_, got_;
 };
+
+// Memory runs out in a system call that a tick makes for one
+// conversation: a failure that is not the class library's own.
+HWND failingConversation = nullptr;
+int failures = 0;
+TImportSwap* swapped = nullptr;
+
+HWND WINAPI SetParentOutOfMemory(HWND child, HWND parent) {
+  if (parent == failingConversation) {
+    ++failures;
+    throw std::bad_alloc();
+  }
+  return swapped->Original<decltype(&SetParent)>()(child, parent);
+}
+
+// Asked inside the enumeration of the conversation's chat controls.
+int WINAPI GetClassNameOutOfMemory(HWND window, LPSTR name, int count) {
+  const int n = swapped->Original<decltype(&GetClassNameA)>()(window, name, count);
+  if (IsChild(failingConversation, window) && !std::strcmp(name, "TChatContentControl")) {
+    ++failures;
+    throw std::bad_alloc();
+  }
+  return n;
+}
 
 class TrackingLoop : public VelquinTest {
  protected:
@@ -262,6 +290,41 @@ TEST_F(TrackingLoop, TheMonitorOfAClosedConversationIsNeverMadeAgain) {
   PumpMessages(400);
   EXPECT_FALSE(dead->HandleAllocated());
   EXPECT_EQ(FindProcessWindow(L"TfrmSkype_Monitor.UnicodeClass"), nullptr);
+}
+
+TEST_F(TrackingLoop, AFailureOutsideTheLibraryEndsItsTickSilentlyAndTrackingGoesOn) {
+  const struct {
+    const wchar_t* phase;  // also the conversation's name
+    const char* function;
+    const void* replacement;
+  } cases[] = {
+      {L"Attaching", "SetParent", reinterpret_cast<const void*>(&SetParentOutOfMemory)},
+      {L"Placing", "GetClassNameA", reinterpret_cast<const void*>(&GetClassNameOutOfMemory)},
+  };
+  CreateMainWindow();
+  ASSERT_TRUE(StartTranslation());
+  BoxWatcher boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.phase)));
+    ConversationSetup setup{ConversationKind::Conversation, c.phase};
+    setup.Visible = false;
+    const HWND conversation = client.OpenConversation(setup);
+    {
+      TImportSwap swap("user32.dll", c.function, c.replacement);
+      ASSERT_TRUE(swap.Installed());
+      swapped = &swap;
+      failures = 0;
+      failingConversation = conversation;
+      client.ShowConversation(conversation, true);
+      // Each tick fails anew: none is left busy.
+      EXPECT_TRUE(Track([] { return failures >= 3; }));
+      failingConversation = nullptr;
+    }
+    ASSERT_TRUE(Track([&] { return Placed(conversation); }));
+    EXPECT_EQ(GetAncestor(MonitorOf(conversation)->Handle(), GA_PARENT), conversation);
+  }
+  EXPECT_TRUE(boxes.Wait(0).empty());
+  EXPECT_EQ(MonitorCount(), 2);
 }
 
 TEST_F(TrackingLoop, VisitsTopLevelConversationsTwiceWithoutAClientMainWindow) {
