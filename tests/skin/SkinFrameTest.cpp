@@ -3,6 +3,10 @@
 // buttons' states and actions by the mouse, and a skin change.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "ImportSwap.h"
 #include "SkinDraw.h"
 #include "SkinManager.h"
@@ -312,6 +316,145 @@ TEST_F(SkinFrameTest, DialogCaptionHasNoIconAndNoBoxes) {
   EXPECT_NE(CaptionButton(s, 3), nullptr);
   EXPECT_EQ(s->CaptionTextRect().left - d->CaptionTextRect().left, 16);
   SaveWindowScreenshot(dialog->Handle(), "skin-frame-dialog");
+}
+
+namespace {
+
+// Where a message box's window, client area and children lie: the
+// children in client coordinates.
+struct TBoxLayout {
+  RECT window{};
+  RECT client{};
+  RECT frame{};
+  std::vector<RECT> children;
+};
+
+TBoxLayout LayoutOf(HWND box) {
+  TBoxLayout layout;
+  GetWindowRect(box, &layout.window);
+  GetClientRect(box, &layout.client);
+  layout.frame = FrameOf(box);
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    layout.children.push_back(r);
+  }
+  return layout;
+}
+
+HWND FindBox(const wchar_t* caption) {
+  const HWND box = FindWindowW(L"#32770", caption);
+  return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+// A message box as the system lays it out, shown on a thread that skins
+// nothing; that thread closes it once it has been looked at.
+TBoxLayout UnskinnedMessageBox(const wchar_t* text, const wchar_t* caption, UINT flags) {
+  static std::atomic<bool> seen;
+  static const wchar_t* shown;
+  seen = false;
+  shown = caption;
+  std::thread shower([&] {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) __attribute__((stdcall)) {
+      if (const HWND box = FindBox(shown); box && seen) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    MessageBoxW(nullptr, text, caption, flags);
+    KillTimer(nullptr, timer);
+  });
+  HWND box = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return (box = FindBox(caption)) != nullptr; }, 5000));
+  PumpMessages(100);
+  const TBoxLayout layout = box ? LayoutOf(box) : TBoxLayout{};
+  seen = true;
+  shower.join();
+  return layout;
+}
+
+// A message box shown on this (skinned) thread, as the program shows
+// its own, laid out once its skinner has started (closed unseen if that
+// takes more than about three seconds).
+struct TSkinnedBox {
+  const wchar_t* caption;
+  bool seen = false;
+  int ticks = 0;
+  TBoxLayout layout;
+  static inline TSkinnedBox* current = nullptr;
+  static void __stdcall Look(HWND, UINT, UINT_PTR, DWORD) {
+    // The screenshot lets this timer run again.
+    const HWND box = current && !current->seen ? FindBox(current->caption) : nullptr;
+    if (!box) return;
+    const TSkinForm* s = SkinManager->FindSkinForm(box);
+    if (s && s->Stage() == kStageRunning) {
+      current->seen = true;
+      current->layout = LayoutOf(box);
+      SaveWindowScreenshot(box, "skin-frame-message-box");
+    } else if (++current->ticks < 30) {
+      return;
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+};
+
+TBoxLayout SkinnedMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
+  TSkinnedBox seen{caption};
+  TSkinnedBox::current = &seen;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, &TSkinnedBox::Look);
+  MessageBoxW(owner, text, caption, flags);
+  KillTimer(nullptr, timer);
+  TSkinnedBox::current = nullptr;
+  PumpMessages(50);
+  SkinManager->PurgeReleased();
+  EXPECT_TRUE(seen.seen);
+  return seen.layout;
+}
+
+// The width of a caption in the system's caption font.
+int CaptionTextWidth(const wchar_t* caption) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  TGdiHandle<HFONT> font(CreateFontIndirectW(&metrics.lfCaptionFont));
+  HDC dc = GetDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, font.get());
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+}  // namespace
+
+// Every message box of the program is a dialog-class window: skinned, it
+// is widened to show its whole caption and its controls stay centred.
+TEST_F(SkinFrameTest, MessageBoxIsWidenedToItsCaptionWithItsControlsCentred) {
+  TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 160);
+  ASSERT_NE(ShowSkinned(form.get()), nullptr);
+  const wchar_t* text = L"Hi";
+  const wchar_t* caption = L"A caption of a message box that is a good deal wider than its short text";
+  const UINT flags = MB_OKCANCEL | MB_ICONWARNING;
+  const TBoxLayout plain = UnskinnedMessageBox(text, caption, flags);
+  const TBoxLayout skinned = SkinnedMessageBox(form->Handle(), text, caption, flags);
+  ASSERT_EQ(skinned.children.size(), plain.children.size());
+  ASSERT_FALSE(plain.children.empty());
+
+  const RECT frame{4, 26, 4, 4};
+  EXPECT_TRUE(EqualRect(&skinned.frame, &frame));
+  // Text shift + the caption's width + the right clip; the client keeps its height.
+  const int needed = Skin()->SkinTitle->LeftWidth + CaptionTextWidth(caption) + Skin()->SkinTitle->RightWidth;
+  const int narrow = plain.client.right + frame.left + frame.right;
+  ASSERT_LT(narrow, needed);
+  EXPECT_EQ(skinned.window.right - skinned.window.left, needed);
+  EXPECT_EQ(skinned.client.bottom, plain.client.bottom);
+  // Every control moved right by half the increase: still centred.
+  for (std::size_t i = 0; i < plain.children.size(); ++i) {
+    RECT moved = plain.children[i];
+    OffsetRect(&moved, (needed - narrow) / 2, 0);
+    EXPECT_TRUE(EqualRect(&skinned.children[i], &moved))
+        << i << ": " << skinned.children[i].left << "," << skinned.children[i].top << " for " << moved.left << ","
+        << moved.top;
+  }
 }
 
 TEST_F(SkinFrameTest, SkinChangeWhileAButtonIsHot) {
