@@ -304,6 +304,61 @@ TEST_F(SkinFrameTest, CaptionButtonsFollowTheMouse) {
   form->OnCloseQuery.Clear();
 }
 
+// A caption button of a skinned window while another window is active:
+// it does not follow the mouse, and a real click brings the window to the
+// front, painted active, and does what the button says.
+TEST_F(SkinFrameTest, CaptionButtonsOfAnInactiveWindowAct) {
+  struct TCase {
+    int action;
+    const char* name;
+  } const cases[] = {{0, "close"}, {1, "maximize"}, {2, "minimize"}};
+  TBitmap* top = Skin()->SkinBorderTop->Bitmap.get();
+  for (const TCase& c : cases) {
+    TCloseRecorder recorder;
+    TOwn<TForm> form = MakeForm(bsSizeable, 140, 140, 300, 160);
+    form->OnCloseQuery = MakeEvent<&TCloseRecorder::CloseQuery>(&recorder);
+    TSkinForm* s = ShowSkinned(form.get());
+    ASSERT_NE(s, nullptr) << c.name;
+    const HWND w = form->Handle();
+    TOwn<TForm> other = MakeForm(bsSingle, 600, 500, 100, 60);
+    ASSERT_NE(ShowSkinned(other.get()), nullptr) << c.name;
+    ASSERT_EQ(GetForegroundWindow(), other->Handle()) << c.name;
+    ASSERT_FALSE(s->IsActive()) << c.name;
+    EXPECT_EQ(WindowPixels(w).At(200, 13), FramePixel(top, 2, 2, true, 60, 13)) << c.name;
+
+    const TWinSysButton* button = CaptionButton(s, c.action);
+    ASSERT_NE(button, nullptr) << c.name;
+    ASSERT_TRUE(button->Enabled) << c.name;
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    const int bx = (button->Bounds.left + button->Bounds.right) / 2, by = (button->Bounds.top + button->Bounds.bottom) / 2;
+    // Inactive, the buttons do not follow the mouse.
+    MouseMoveTo(wr.left + bx, wr.top + by);
+    EXPECT_EQ(s->HotObject(), nullptr) << c.name;
+    EXPECT_EQ(WindowPixels(w).At(bx, by), FramePixel(button->Element.Bitmap.get(), 4, 6, false, 10, 10)) << c.name;
+    MouseClickAt(wr.left + bx, wr.top + by);
+    switch (c.action) {
+      case 0:
+        EXPECT_TRUE(PumpUntil([&] { return recorder.queries == 1; }, 1000)) << c.name;
+        break;
+      case 1:
+        EXPECT_TRUE(PumpUntil([&] { return IsZoomed(w) != FALSE; }, 1000)) << c.name;
+        break;
+      case 2:
+        EXPECT_TRUE(PumpUntil([&] { return IsIconic(w) != FALSE; }, 1000)) << c.name;
+        break;
+    }
+    PumpMessages(100);
+    if (c.action != 2) {
+      EXPECT_EQ(GetForegroundWindow(), w) << c.name;
+      EXPECT_TRUE(s->IsActive()) << c.name;
+      EXPECT_EQ(WindowPixels(w).At(200, 13), FramePixel(top, 1, 2, true, 60, 13)) << c.name;
+    }
+    EXPECT_EQ(recorder.queries, c.action == 0 ? 1 : 0) << c.name;
+    form->OnCloseQuery.Clear();
+  }
+}
+
 TEST_F(SkinFrameTest, DialogCaptionHasNoIconAndNoBoxes) {
   TOwn<TForm> single = MakeForm(bsSingle, 100, 100, 300, 120);
   TOwn<TForm> dialog = MakeForm(bsDialog, 100, 300, 300, 120);
