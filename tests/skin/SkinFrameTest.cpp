@@ -359,6 +359,71 @@ TEST_F(SkinFrameTest, CaptionButtonsOfAnInactiveWindowAct) {
   }
 }
 
+// Minimized (by its caption button or the system command) and restored
+// (as the task bar does), a skinned window has the same window and client
+// size, the same skinned frame, style and region, and looks the same; also
+// on Windows 2000, where its caption style goes while it is skinned and
+// comes back while it is minimized.
+TEST_F(SkinFrameTest, MinimizedAndRestoredAWindowKeepsItsSizeAndFrame) {
+  struct TCase {
+    TFormBorderStyle border;
+    DWORD version;
+  } const cases[] = {{bsSingle, 0}, {bsSizeable, 0}, {bsSingle, 0x00000005}};
+  for (const TCase& c : cases) {
+    for (bool byButton : {true, false}) {
+      const auto where = [&] { return testing::Message() << c.border << " " << c.version << " " << byButton; };
+      TOwn<TForm> form = MakeForm(c.border, 140, 140, 300, 160);
+      form->SetBorderIcons({biSystemMenu, biMinimize});
+      const DWORD version = SkinManager->SystemVersion;
+      if (c.version) SkinManager->SystemVersion = c.version;
+      TSkinForm* s = ShowSkinned(form.get());
+      SkinManager->SystemVersion = version;
+      ASSERT_NE(s, nullptr) << where();
+      const HWND w = form->Handle();
+      MouseMoveTo(1000, 900);
+      RECT window{}, client{};
+      GetWindowRect(w, &window);
+      GetClientRect(w, &client);
+      const RECT frame = FrameOf(w);
+      const LONG style = GetWindowLongA(w, GWL_STYLE);
+      const Image look = WindowPixels(w);
+      TGdiHandle<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+      ASSERT_NE(GetWindowRgn(w, region.get()), ERROR) << where();
+
+      if (byButton) {
+        const TWinSysButton* minimize = CaptionButton(s, 2);
+        ASSERT_NE(minimize, nullptr) << where();
+        MouseClickAt(window.left + minimize->Bounds.left + 10, window.top + minimize->Bounds.top + 10);
+        MouseMoveTo(1000, 900);
+      } else {
+        PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      }
+      ASSERT_TRUE(PumpUntil([&] { return IsIconic(w) != FALSE; }, 1000)) << where();
+      EXPECT_EQ(s->WindowState(), kStateMinimized) << where();
+      if (c.version) {
+        EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION, static_cast<LONG>(WS_CAPTION)) << where();
+      }
+      PostMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+      ASSERT_TRUE(PumpUntil([&] { return !IsIconic(w); }, 1000)) << where();
+      PumpMessages(150);
+
+      EXPECT_EQ(s->WindowState(), kStateNormal) << where();
+      RECT restored{}, restoredClient{};
+      GetWindowRect(w, &restored);
+      GetClientRect(w, &restoredClient);
+      EXPECT_TRUE(EqualRect(&restored, &window)) << where();
+      EXPECT_TRUE(EqualRect(&restoredClient, &client)) << where();
+      const RECT restoredFrame = FrameOf(w);
+      EXPECT_TRUE(EqualRect(&restoredFrame, &frame)) << where();
+      EXPECT_EQ(GetWindowLongA(w, GWL_STYLE), style) << where();
+      TGdiHandle<HRGN> restoredRegion(CreateRectRgn(0, 0, 0, 0));
+      ASSERT_NE(GetWindowRgn(w, restoredRegion.get()), ERROR) << where();
+      EXPECT_TRUE(EqualRgn(restoredRegion.get(), region.get())) << where();
+      EXPECT_TRUE(look.pixels == WindowPixels(w).pixels) << where();
+    }
+  }
+}
+
 TEST_F(SkinFrameTest, DialogCaptionHasNoIconAndNoBoxes) {
   TOwn<TForm> single = MakeForm(bsSingle, 100, 100, 300, 120);
   TOwn<TForm> dialog = MakeForm(bsDialog, 100, 300, 300, 120);
