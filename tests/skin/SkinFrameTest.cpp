@@ -127,10 +127,8 @@ TEST_F(SkinFrameTest, WithoutFrameSkinningTheSystemFrameStays) {
   plain->Show();
   const RECT systemFrame = FrameOf(plain->Handle());
   plain.reset();
-  Skin()->SkinControls.Exclude(xcMainMenu);
   TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 300, 200);
-  TSkinForm* s = ShowSkinned(form.get());
-  Skin()->SkinControls.Include(xcMainMenu);
+  TSkinForm* s = ShowSkinnedWithoutFrame(form.get(), Skin());
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(s->FrameSkinning());
   const RECT frame = FrameOf(form->Handle());
@@ -331,7 +329,8 @@ TEST_F(SkinFrameTest, CaptionButtonsOfAnInactiveWindowAct) {
     ASSERT_TRUE(button->Enabled) << c.name;
     RECT wr{};
     GetWindowRect(w, &wr);
-    const int bx = (button->Bounds.left + button->Bounds.right) / 2, by = (button->Bounds.top + button->Bounds.bottom) / 2;
+    const int bx = (button->Bounds.left + button->Bounds.right) / 2,
+              by = (button->Bounds.top + button->Bounds.bottom) / 2;
     // Inactive, the buttons do not follow the mouse.
     MouseMoveTo(wr.left + bx, wr.top + by);
     EXPECT_EQ(s->HotObject(), nullptr) << c.name;
@@ -371,7 +370,9 @@ TEST_F(SkinFrameTest, MinimizedAndRestoredAWindowKeepsItsSizeAndFrame) {
   } const cases[] = {{bsSingle, 0}, {bsSizeable, 0}, {bsSingle, 0x00000005}};
   for (const TCase& c : cases) {
     for (bool byButton : {true, false}) {
-      const auto where = [&] { return testing::Message() << c.border << " " << c.version << " " << byButton; };
+      const auto where = [&] {
+        return testing::Message() << static_cast<int>(c.border) << " " << c.version << " " << byButton;
+      };
       TOwn<TForm> form = MakeForm(c.border, 140, 140, 300, 160);
       form->SetBorderIcons({biSystemMenu, biMinimize});
       const DWORD version = SkinManager->SystemVersion;
@@ -380,7 +381,12 @@ TEST_F(SkinFrameTest, MinimizedAndRestoredAWindowKeepsItsSizeAndFrame) {
       SkinManager->SystemVersion = version;
       ASSERT_NE(s, nullptr) << where();
       const HWND w = form->Handle();
-      MouseMoveTo(1000, 900);
+      // The mouse away, and the hover timer has let go what it was over.
+      const auto away = [&] {
+        MouseMoveTo(1000, 900);
+        EXPECT_TRUE(PumpUntil([&] { return !s->HotObject(); }, 1000)) << where();
+      };
+      away();
       RECT window{}, client{};
       GetWindowRect(w, &window);
       GetClientRect(w, &client);
@@ -394,7 +400,6 @@ TEST_F(SkinFrameTest, MinimizedAndRestoredAWindowKeepsItsSizeAndFrame) {
         const TWinSysButton* minimize = CaptionButton(s, 2);
         ASSERT_NE(minimize, nullptr) << where();
         MouseClickAt(window.left + minimize->Bounds.left + 10, window.top + minimize->Bounds.top + 10);
-        MouseMoveTo(1000, 900);
       } else {
         PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       }
@@ -406,6 +411,7 @@ TEST_F(SkinFrameTest, MinimizedAndRestoredAWindowKeepsItsSizeAndFrame) {
       PostMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
       ASSERT_TRUE(PumpUntil([&] { return !IsIconic(w); }, 1000)) << where();
       PumpMessages(150);
+      away();
 
       EXPECT_EQ(s->WindowState(), kStateNormal) << where();
       RECT restored{}, restoredClient{};

@@ -216,10 +216,8 @@ TEST_F(SkinTrackBarsTest, TrackBarTakesANewSkinAndLeavesTheFocusWhereItWas) {
   TempDir dir;
   WriteFileBytes(dir.File(L"velquin.skn"), ResourceBytes("VELQUIN_SKN"));
   WriteFileBytes(dir.File(L"pattern.skn"), ResourceBytes("PATTERN_SKN"));
-  Skin()->SkinControls.Exclude(xcMainMenu);
   TOwn<TForm> form = MakeForm(bsSingle, 120, 120, 300, 160);
-  TSkinForm* skinner = ShowSkinned(form.get());
-  Skin()->SkinControls.Include(xcMainMenu);
+  TSkinForm* skinner = ShowSkinnedWithoutFrame(form.get(), Skin());
   ASSERT_NE(skinner, nullptr);
   ASSERT_FALSE(skinner->FrameSkinning());
   TEdit* edit = New<TEdit>(form.get());
