@@ -553,33 +553,43 @@ int CaptionTextWidth(const wchar_t* caption) {
 }  // namespace
 
 // Every message box of the program is a dialog-class window: skinned, it
-// is widened to show its whole caption and its controls stay centred.
+// is widened to show its whole caption and its controls stay centred; a
+// box wide enough for its caption only takes the skinned frame.
 TEST_F(SkinFrameTest, MessageBoxIsWidenedToItsCaptionWithItsControlsCentred) {
   TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 160);
   ASSERT_NE(ShowSkinned(form.get()), nullptr);
-  const wchar_t* text = L"Hi";
-  const wchar_t* caption = L"A caption of a message box that is a good deal wider than its short text";
-  const UINT flags = MB_OKCANCEL | MB_ICONWARNING;
-  const TBoxLayout plain = UnskinnedMessageBox(text, caption, flags);
-  const TBoxLayout skinned = SkinnedMessageBox(form->Handle(), text, caption, flags);
-  ASSERT_EQ(skinned.children.size(), plain.children.size());
-  ASSERT_FALSE(plain.children.empty());
-
   const RECT frame{4, 26, 4, 4};
-  EXPECT_TRUE(EqualRect(&skinned.frame, &frame));
-  // Text shift + the caption's width + the right clip; the client keeps its height.
-  const int needed = Skin()->SkinTitle->LeftWidth + CaptionTextWidth(caption) + Skin()->SkinTitle->RightWidth;
-  const int narrow = plain.client.right + frame.left + frame.right;
-  ASSERT_LT(narrow, needed);
-  EXPECT_EQ(skinned.window.right - skinned.window.left, needed);
-  EXPECT_EQ(skinned.client.bottom, plain.client.bottom);
-  // Every control moved right by half the increase: still centred.
-  for (std::size_t i = 0; i < plain.children.size(); ++i) {
-    RECT moved = plain.children[i];
-    OffsetRect(&moved, (needed - narrow) / 2, 0);
-    EXPECT_TRUE(EqualRect(&skinned.children[i], &moved))
-        << i << ": " << skinned.children[i].left << "," << skinned.children[i].top << " for " << moved.left << ","
-        << moved.top;
+  const wchar_t* text = L"Hi";
+  const UINT flags = MB_OKCANCEL | MB_ICONWARNING;
+  struct TCase {
+    const wchar_t* caption;
+    bool widened;
+  } const cases[] = {
+      {L"A caption of a message box that is a good deal wider than its short text", true},
+      {L"Short", false},
+  };
+  for (const TCase& c : cases) {
+    const TBoxLayout plain = UnskinnedMessageBox(text, c.caption, flags);
+    const TBoxLayout skinned = SkinnedMessageBox(form->Handle(), text, c.caption, flags);
+    ASSERT_EQ(skinned.children.size(), plain.children.size()) << c.widened;
+    ASSERT_FALSE(plain.children.empty()) << c.widened;
+    EXPECT_TRUE(EqualRect(&skinned.frame, &frame)) << c.widened;
+    EXPECT_EQ(skinned.client.bottom, plain.client.bottom) << c.widened;
+
+    // Text shift + the caption's width + the right clip.
+    const int needed = Skin()->SkinTitle->LeftWidth + CaptionTextWidth(c.caption) + Skin()->SkinTitle->RightWidth;
+    const int narrow = plain.client.right + frame.left + frame.right;
+    ASSERT_EQ(narrow < needed, c.widened) << narrow << " for " << needed;
+    const int width = c.widened ? needed : narrow;
+    EXPECT_EQ(skinned.window.right - skinned.window.left, width) << c.widened;
+    // Every control moved right by half the increase: still centred.
+    for (std::size_t i = 0; i < plain.children.size(); ++i) {
+      RECT moved = plain.children[i];
+      OffsetRect(&moved, (width - narrow) / 2, 0);
+      EXPECT_TRUE(EqualRect(&skinned.children[i], &moved))
+          << c.widened << " " << i << ": " << skinned.children[i].left << "," << skinned.children[i].top << " for "
+          << moved.left << "," << moved.top;
+    }
   }
 }
 
