@@ -3,6 +3,10 @@
 // buttons' states and actions by the mouse, and a skin change.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "ImportSwap.h"
 #include "SkinDraw.h"
 #include "SkinManager.h"
@@ -123,10 +127,8 @@ TEST_F(SkinFrameTest, WithoutFrameSkinningTheSystemFrameStays) {
   plain->Show();
   const RECT systemFrame = FrameOf(plain->Handle());
   plain.reset();
-  Skin()->SkinControls.Exclude(xcMainMenu);
   TOwn<TForm> form = MakeForm(bsSizeable, 100, 100, 300, 200);
-  TSkinForm* s = ShowSkinned(form.get());
-  Skin()->SkinControls.Include(xcMainMenu);
+  TSkinForm* s = ShowSkinnedWithoutFrame(form.get(), Skin());
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(s->FrameSkinning());
   const RECT frame = FrameOf(form->Handle());
@@ -300,6 +302,134 @@ TEST_F(SkinFrameTest, CaptionButtonsFollowTheMouse) {
   form->OnCloseQuery.Clear();
 }
 
+// A caption button of a skinned window while another window is active:
+// it does not follow the mouse, and a real click brings the window to the
+// front, painted active, and does what the button says.
+TEST_F(SkinFrameTest, CaptionButtonsOfAnInactiveWindowAct) {
+  struct TCase {
+    int action;
+    const char* name;
+  } const cases[] = {{0, "close"}, {1, "maximize"}, {2, "minimize"}};
+  TBitmap* top = Skin()->SkinBorderTop->Bitmap.get();
+  for (const TCase& c : cases) {
+    TCloseRecorder recorder;
+    TOwn<TForm> form = MakeForm(bsSizeable, 140, 140, 300, 160);
+    form->OnCloseQuery = MakeEvent<&TCloseRecorder::CloseQuery>(&recorder);
+    TSkinForm* s = ShowSkinned(form.get());
+    ASSERT_NE(s, nullptr) << c.name;
+    const HWND w = form->Handle();
+    TOwn<TForm> other = MakeForm(bsSingle, 600, 500, 100, 60);
+    ASSERT_NE(ShowSkinned(other.get()), nullptr) << c.name;
+    ASSERT_EQ(GetForegroundWindow(), other->Handle()) << c.name;
+    ASSERT_FALSE(s->IsActive()) << c.name;
+    EXPECT_EQ(WindowPixels(w).At(200, 13), FramePixel(top, 2, 2, true, 60, 13)) << c.name;
+
+    const TWinSysButton* button = CaptionButton(s, c.action);
+    ASSERT_NE(button, nullptr) << c.name;
+    ASSERT_TRUE(button->Enabled) << c.name;
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    const int bx = (button->Bounds.left + button->Bounds.right) / 2,
+              by = (button->Bounds.top + button->Bounds.bottom) / 2;
+    // Inactive, the buttons do not follow the mouse.
+    MouseMoveTo(wr.left + bx, wr.top + by);
+    EXPECT_EQ(s->HotObject(), nullptr) << c.name;
+    EXPECT_EQ(WindowPixels(w).At(bx, by), FramePixel(button->Element.Bitmap.get(), 4, 6, false, 10, 10)) << c.name;
+    MouseClickAt(wr.left + bx, wr.top + by);
+    switch (c.action) {
+      case 0:
+        EXPECT_TRUE(PumpUntil([&] { return recorder.queries == 1; }, 1000)) << c.name;
+        break;
+      case 1:
+        EXPECT_TRUE(PumpUntil([&] { return IsZoomed(w) != FALSE; }, 1000)) << c.name;
+        break;
+      case 2:
+        EXPECT_TRUE(PumpUntil([&] { return IsIconic(w) != FALSE; }, 1000)) << c.name;
+        break;
+    }
+    PumpMessages(100);
+    if (c.action != 2) {
+      EXPECT_EQ(GetForegroundWindow(), w) << c.name;
+      EXPECT_TRUE(s->IsActive()) << c.name;
+      EXPECT_EQ(WindowPixels(w).At(200, 13), FramePixel(top, 1, 2, true, 60, 13)) << c.name;
+    }
+    EXPECT_EQ(recorder.queries, c.action == 0 ? 1 : 0) << c.name;
+    form->OnCloseQuery.Clear();
+  }
+}
+
+// Minimized (by its caption button or the system command) and restored
+// (as the task bar does), a skinned window has the same window and client
+// size, the same skinned frame, style and region, and looks the same; also
+// on Windows 2000, where its caption style goes while it is skinned and
+// comes back while it is minimized.
+TEST_F(SkinFrameTest, MinimizedAndRestoredAWindowKeepsItsSizeAndFrame) {
+  struct TCase {
+    TFormBorderStyle border;
+    DWORD version;
+  } const cases[] = {{bsSingle, 0}, {bsSizeable, 0}, {bsSingle, 0x00000005}};
+  for (const TCase& c : cases) {
+    for (bool byButton : {true, false}) {
+      const auto where = [&] {
+        return testing::Message() << static_cast<int>(c.border) << " " << c.version << " " << byButton;
+      };
+      TOwn<TForm> form = MakeForm(c.border, 140, 140, 300, 160);
+      form->SetBorderIcons({biSystemMenu, biMinimize});
+      const DWORD version = SkinManager->SystemVersion;
+      if (c.version) SkinManager->SystemVersion = c.version;
+      TSkinForm* s = ShowSkinned(form.get());
+      SkinManager->SystemVersion = version;
+      ASSERT_NE(s, nullptr) << where();
+      const HWND w = form->Handle();
+      // The mouse away, and the hover timer has let go what it was over.
+      const auto away = [&] {
+        MouseMoveTo(1000, 900);
+        EXPECT_TRUE(PumpUntil([&] { return !s->HotObject(); }, 1000)) << where();
+      };
+      away();
+      RECT window{}, client{};
+      GetWindowRect(w, &window);
+      GetClientRect(w, &client);
+      const RECT frame = FrameOf(w);
+      const LONG style = GetWindowLongA(w, GWL_STYLE);
+      const Image look = WindowPixels(w);
+      TGdiHandle<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+      ASSERT_NE(GetWindowRgn(w, region.get()), ERROR) << where();
+
+      if (byButton) {
+        const TWinSysButton* minimize = CaptionButton(s, 2);
+        ASSERT_NE(minimize, nullptr) << where();
+        MouseClickAt(window.left + minimize->Bounds.left + 10, window.top + minimize->Bounds.top + 10);
+      } else {
+        PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      }
+      ASSERT_TRUE(PumpUntil([&] { return IsIconic(w) != FALSE; }, 1000)) << where();
+      EXPECT_EQ(s->WindowState(), kStateMinimized) << where();
+      if (c.version) {
+        EXPECT_EQ(GetWindowLongA(w, GWL_STYLE) & WS_CAPTION, static_cast<LONG>(WS_CAPTION)) << where();
+      }
+      PostMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+      ASSERT_TRUE(PumpUntil([&] { return !IsIconic(w); }, 1000)) << where();
+      PumpMessages(150);
+      away();
+
+      EXPECT_EQ(s->WindowState(), kStateNormal) << where();
+      RECT restored{}, restoredClient{};
+      GetWindowRect(w, &restored);
+      GetClientRect(w, &restoredClient);
+      EXPECT_TRUE(EqualRect(&restored, &window)) << where();
+      EXPECT_TRUE(EqualRect(&restoredClient, &client)) << where();
+      const RECT restoredFrame = FrameOf(w);
+      EXPECT_TRUE(EqualRect(&restoredFrame, &frame)) << where();
+      EXPECT_EQ(GetWindowLongA(w, GWL_STYLE), style) << where();
+      TGdiHandle<HRGN> restoredRegion(CreateRectRgn(0, 0, 0, 0));
+      ASSERT_NE(GetWindowRgn(w, restoredRegion.get()), ERROR) << where();
+      EXPECT_TRUE(EqualRgn(restoredRegion.get(), region.get())) << where();
+      EXPECT_TRUE(look.pixels == WindowPixels(w).pixels) << where();
+    }
+  }
+}
+
 TEST_F(SkinFrameTest, DialogCaptionHasNoIconAndNoBoxes) {
   TOwn<TForm> single = MakeForm(bsSingle, 100, 100, 300, 120);
   TOwn<TForm> dialog = MakeForm(bsDialog, 100, 300, 300, 120);
@@ -312,6 +442,155 @@ TEST_F(SkinFrameTest, DialogCaptionHasNoIconAndNoBoxes) {
   EXPECT_NE(CaptionButton(s, 3), nullptr);
   EXPECT_EQ(s->CaptionTextRect().left - d->CaptionTextRect().left, 16);
   SaveWindowScreenshot(dialog->Handle(), "skin-frame-dialog");
+}
+
+namespace {
+
+// Where a message box's window, client area and children lie: the
+// children in client coordinates.
+struct TBoxLayout {
+  RECT window{};
+  RECT client{};
+  RECT frame{};
+  std::vector<RECT> children;
+};
+
+TBoxLayout LayoutOf(HWND box) {
+  TBoxLayout layout;
+  GetWindowRect(box, &layout.window);
+  GetClientRect(box, &layout.client);
+  layout.frame = FrameOf(box);
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    RECT r{};
+    GetWindowRect(c, &r);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+    layout.children.push_back(r);
+  }
+  return layout;
+}
+
+HWND FindBox(const wchar_t* caption) {
+  const HWND box = FindWindowW(L"#32770", caption);
+  return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+// A message box as the system lays it out, shown on a thread that skins
+// nothing; that thread closes it once it has been looked at.
+TBoxLayout UnskinnedMessageBox(const wchar_t* text, const wchar_t* caption, UINT flags) {
+  static std::atomic<bool> seen;
+  static const wchar_t* shown;
+  seen = false;
+  shown = caption;
+  std::thread shower([&] {
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) __attribute__((stdcall)) {
+      if (const HWND box = FindBox(shown); box && seen) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    MessageBoxW(nullptr, text, caption, flags);
+    KillTimer(nullptr, timer);
+  });
+  HWND box = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return (box = FindBox(caption)) != nullptr; }, 5000));
+  PumpMessages(100);
+  const TBoxLayout layout = box ? LayoutOf(box) : TBoxLayout{};
+  seen = true;
+  shower.join();
+  return layout;
+}
+
+// A message box shown on this (skinned) thread, as the program shows
+// its own, laid out once its skinner has started (closed unseen if that
+// takes more than about three seconds).
+struct TSkinnedBox {
+  const wchar_t* caption;
+  bool seen = false;
+  int ticks = 0;
+  TBoxLayout layout;
+  static inline TSkinnedBox* current = nullptr;
+  static void __stdcall Look(HWND, UINT, UINT_PTR, DWORD) {
+    // The screenshot lets this timer run again.
+    const HWND box = current && !current->seen ? FindBox(current->caption) : nullptr;
+    if (!box) return;
+    const TSkinForm* s = SkinManager->FindSkinForm(box);
+    if (s && s->Stage() == kStageRunning) {
+      current->seen = true;
+      current->layout = LayoutOf(box);
+      SaveWindowScreenshot(box, "skin-frame-message-box");
+    } else if (++current->ticks < 30) {
+      return;
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+};
+
+TBoxLayout SkinnedMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT flags) {
+  TSkinnedBox seen{caption};
+  TSkinnedBox::current = &seen;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, &TSkinnedBox::Look);
+  MessageBoxW(owner, text, caption, flags);
+  KillTimer(nullptr, timer);
+  TSkinnedBox::current = nullptr;
+  PumpMessages(50);
+  SkinManager->PurgeReleased();
+  EXPECT_TRUE(seen.seen);
+  return seen.layout;
+}
+
+// The width of a caption in the system's caption font.
+int CaptionTextWidth(const wchar_t* caption) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  TGdiHandle<HFONT> font(CreateFontIndirectW(&metrics.lfCaptionFont));
+  HDC dc = GetDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, font.get());
+  SIZE size{};
+  GetTextExtentPoint32W(dc, caption, lstrlenW(caption), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
+}  // namespace
+
+// Every message box of the program is a dialog-class window: skinned, it
+// is widened to show its whole caption and its controls stay centred; a
+// box wide enough for its caption only takes the skinned frame.
+TEST_F(SkinFrameTest, MessageBoxIsWidenedToItsCaptionWithItsControlsCentred) {
+  TOwn<TForm> form = MakeForm(bsSingle, 100, 100, 300, 160);
+  ASSERT_NE(ShowSkinned(form.get()), nullptr);
+  const RECT frame{4, 26, 4, 4};
+  const wchar_t* text = L"Hi";
+  const UINT flags = MB_OKCANCEL | MB_ICONWARNING;
+  struct TCase {
+    const wchar_t* caption;
+    bool widened;
+  } const cases[] = {
+      {L"A caption of a message box that is a good deal wider than its short text", true},
+      {L"Short", false},
+  };
+  for (const TCase& c : cases) {
+    const TBoxLayout plain = UnskinnedMessageBox(text, c.caption, flags);
+    const TBoxLayout skinned = SkinnedMessageBox(form->Handle(), text, c.caption, flags);
+    ASSERT_EQ(skinned.children.size(), plain.children.size()) << c.widened;
+    ASSERT_FALSE(plain.children.empty()) << c.widened;
+    EXPECT_TRUE(EqualRect(&skinned.frame, &frame)) << c.widened;
+    EXPECT_EQ(skinned.client.bottom, plain.client.bottom) << c.widened;
+
+    // Text shift + the caption's width + the right clip.
+    const int needed = Skin()->SkinTitle->LeftWidth + CaptionTextWidth(c.caption) + Skin()->SkinTitle->RightWidth;
+    const int narrow = plain.client.right + frame.left + frame.right;
+    ASSERT_EQ(narrow < needed, c.widened) << narrow << " for " << needed;
+    const int width = c.widened ? needed : narrow;
+    EXPECT_EQ(skinned.window.right - skinned.window.left, width) << c.widened;
+    // Every control moved right by half the increase: still centred.
+    for (std::size_t i = 0; i < plain.children.size(); ++i) {
+      RECT moved = plain.children[i];
+      OffsetRect(&moved, (width - narrow) / 2, 0);
+      EXPECT_TRUE(EqualRect(&skinned.children[i], &moved))
+          << c.widened << " " << i << ": " << skinned.children[i].left << "," << skinned.children[i].top << " for "
+          << moved.left << "," << moved.top;
+    }
+  }
 }
 
 TEST_F(SkinFrameTest, SkinChangeWhileAButtonIsHot) {

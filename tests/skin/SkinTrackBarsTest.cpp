@@ -208,6 +208,47 @@ TEST_F(SkinTrackBarsTest, TrackBarWithoutSkinImagesDrawsAPlainThumbAndItsOwnChan
   EXPECT_TRUE(drawn);
 }
 
+// A skin change through the manager: the bar shows the new skin's thumb,
+// also while disabled (it cannot take the focus), and the focus stays
+// with the control that had it. Without frame skinning the form is not
+// laid out again, so only the bar's own skinner brings the new look.
+TEST_F(SkinTrackBarsTest, TrackBarTakesANewSkinAndLeavesTheFocusWhereItWas) {
+  TempDir dir;
+  WriteFileBytes(dir.File(L"velquin.skn"), ResourceBytes("VELQUIN_SKN"));
+  WriteFileBytes(dir.File(L"pattern.skn"), ResourceBytes("PATTERN_SKN"));
+  TOwn<TForm> form = MakeForm(bsSingle, 120, 120, 300, 160);
+  TSkinForm* skinner = ShowSkinnedWithoutFrame(form.get(), Skin());
+  ASSERT_NE(skinner, nullptr);
+  ASSERT_FALSE(skinner->FrameSkinning());
+  TEdit* edit = New<TEdit>(form.get());
+  edit->SetParent(form.get());
+  edit->SetBounds(20, 100, 120, 24);
+  for (bool enabled : {true, false}) {
+    auto* bar = New<TCommonControlProbe>(form.get());
+    bar->ExtraStyle = TBS_NOTICKS;
+    bar->SetParent(form.get());
+    bar->SetBounds(20, 20, 240, 40);
+    New<TSkinTrackBar>(bar)->AttachToControl(skinner, Skin(), false, skinner->ControlCanvas());
+    const HWND window = bar->Handle();
+    SendMessageA(window, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+    SendMessageA(window, TBM_SETPOS, TRUE, 50);
+    EnableWindow(window, enabled);
+    SetFocus(edit->Handle());
+    PumpSkinned();
+    const RECT thumb = ThumbOf(window);
+    const int tx = (thumb.left + thumb.right) / 2, ty = (thumb.top + thumb.bottom) / 2;
+    ASSERT_EQ(WindowPixels(window).At(tx, ty), StripCentre(Skin()->SkinTrackThumbHorz->Bitmap.get(), 2, 5));
+
+    Skin()->SetSkinFile(dir.AnsiPath() + "velquin.skn");
+    const std::uint32_t changed = StripCentre(Skin()->SkinTrackThumbHorz->Bitmap.get(), 2, 5);
+    EXPECT_TRUE(PumpUntil([&] { return WindowPixels(window).At(tx, ty) == changed; }, 2000)) << enabled;
+    EXPECT_EQ(GetFocus(), edit->Handle()) << enabled;
+    Skin()->SetSkinFile(dir.AnsiPath() + "pattern.skn");
+    PumpSkinned();
+    Free(bar);
+  }
+}
+
 // 0xBC4E is both the library's reflected notification and the engine's
 // notice that a window is skinned, whose lParam is a marker, not an
 // address; a notification of another window is not the bar's to draw.

@@ -66,6 +66,13 @@ TSkinForm* ShowSkinned(TForm* form) {
   return WaitSkinned(form->Handle());
 }
 
+TSkinForm* ShowSkinnedWithoutFrame(TForm* form, TSkinData* skin) {
+  skin->SkinControls.Exclude(xcMainMenu);
+  TSkinForm* skinner = ShowSkinned(form);
+  skin->SkinControls.Include(xcMainMenu);
+  return skinner;
+}
+
 std::uint32_t PixelOf(TBitmap* bitmap, int x, int y) {
   const COLORREF c = GetPixel(bitmap->Canvas()->Handle(), x, y);
   return static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);

@@ -43,6 +43,9 @@ TOwn<TForm> MakeForm(TFormBorderStyle border, int left, int top, int clientWidth
                      const char* caption = "Skin");
 // Shows and activates the form, then waits for its skinner to run.
 TSkinForm* ShowSkinned(TForm* form);
+// The same with frame skinning off in the skin while the form is skinned:
+// only its controls are.
+TSkinForm* ShowSkinnedWithoutFrame(TForm* form, TSkinData* skin);
 // Waits until the window is skinned and its start message has run.
 TSkinForm* WaitSkinned(HWND window);
 
