@@ -198,6 +198,15 @@ TWndMethod ObjectInstanceMethod(WNDPROC instance) {
 
 // ---- subclassing ----
 
+namespace {
+
+LRESULT CallWindowProcAs(bool unicode, WNDPROC proc, HWND window, const TMessage& m) {
+  return unicode ? CallWindowProcW(proc, window, m.Msg, m.WParam, m.LParam)
+                 : CallWindowProcA(proc, window, m.Msg, m.WParam, m.LParam);
+}
+
+}  // namespace
+
 bool RestoreWindowProc(HWND window, WNDPROC ours, WNDPROC previous, bool unicode) {
   const auto current = unicode ? GetWindowLongPtrW(window, GWLP_WNDPROC) : GetWindowLongPtrA(window, GWLP_WNDPROC);
   if (reinterpret_cast<WNDPROC>(current) != ours) return false;
@@ -231,10 +240,7 @@ class TWindowSubclass::TLink : public TObject {
     PassOn(m);
   }
 
-  void PassOn(TMessage& m) const {
-    m.Result = unicode_ ? CallWindowProcW(previous_, window_, m.Msg, m.WParam, m.LParam)
-                        : CallWindowProcA(previous_, window_, m.Msg, m.WParam, m.LParam);
-  }
+  void PassOn(TMessage& m) const { m.Result = CallWindowProcAs(unicode_, previous_, window_, m); }
 
   // Released (or released meanwhile), the link passes the window's last
   // message on and goes after it: the rest of it may still come through.
@@ -257,7 +263,13 @@ class TWindowSubclass::TLink : public TObject {
 void TWindowSubclass::Subclass(HWND window, TWndMethod method, bool unicode) {
   Release();
   link_ = new TLink(window, method, unicode);
+  window_ = window;
+  unicode_ = unicode;
   previous_ = link_->Previous();
+}
+
+LRESULT TWindowSubclass::CallPrevious(const TMessage& m) const {
+  return CallWindowProcAs(unicode_, previous_, window_, m);
 }
 
 void TWindowSubclass::Release() {

@@ -60,13 +60,16 @@ class TWindowSubclass {
   void Subclass(HWND window, TWndMethod method, bool unicode);
   void Release();
   bool Active() const { return link_ != nullptr; }
-  // The procedure the thunk replaced, where messages go on; still there
-  // after Release, for the message being handled (null before Subclass).
-  WNDPROC Previous() const { return previous_; }
+  // M passed on to the procedure the thunk replaced, in the character set
+  // the window was subclassed with; also after Release, for the message
+  // being handled (not before Subclass).
+  LRESULT CallPrevious(const TMessage& m) const;
 
  private:
   class TLink;
   TLink* link_ = nullptr;
+  HWND window_ = nullptr;
+  bool unicode_ = false;
   WNDPROC previous_ = nullptr;
 };
 

@@ -133,7 +133,7 @@ void TSkinControl::ControlWindowProc(TMessage& m) {
 bool TSkinControl::CallOriginal(TMessage& m) {
   const TFreeWatch watch(*this);
   if (savedControlProc_) savedControlProc_(m);
-  else if (subclass_.Active()) m.Result = CallWindowProcA(subclass_.Previous(), window_, m.Msg, m.WParam, m.LParam);
+  else if (subclass_.Active()) m.Result = subclass_.CallPrevious(m);
   return !watch.Gone();
 }
 

@@ -179,7 +179,7 @@ void TSkinComBox::RestoreEditChild() { editSubclass_.Release(); }
 void TSkinComBox::EditChildProc(TMessage& m) {
   // A click into the edit part may free the combo box and this skinner.
   const TFreeWatch watch(*this);
-  m.Result = CallWindowProcA(editSubclass_.Previous(), editChild_, m.Msg, m.WParam, m.LParam);
+  m.Result = editSubclass_.CallPrevious(m);
   if (watch.Gone()) return;
   switch (m.Msg) {
     case WM_PAINT: PaintWindow(nullptr); break;

@@ -469,7 +469,7 @@ void TSkinForm::ClassifyChildWindow(HWND child) {
 // ---- the subclassed window procedure ----
 
 LRESULT TSkinForm::PassOn(const TMessage& m) const {
-  return CallWindowProcA(subclass_.Previous(), window_, m.Msg, m.WParam, m.LParam);
+  return subclass_.CallPrevious(m);
 }
 
 void TSkinForm::WndProc(TMessage& m) {
@@ -694,9 +694,8 @@ void TSkinForm::FormWndProc(TMessage& m) {
 // ---- the MDI client's procedure ----
 
 void TSkinForm::MdiClientWndProc(TMessage& m) {
-  const WNDPROC saved = mdiClientSubclass_.Previous();
   const HWND client = mdiClient_;
-  auto passOn = [&] { m.Result = CallWindowProcA(saved, client, m.Msg, m.WParam, m.LParam); };
+  auto passOn = [&] { m.Result = mdiClientSubclass_.CallPrevious(m); };
   switch (m.Msg) {
     case WM_NCDESTROY:
       passOn();

@@ -29,7 +29,7 @@ void TSkinPopMenu::Detach() {
 }
 
 LRESULT TSkinPopMenu::CallDefault(const TMessage& m) {
-  return CallWindowProcA(subclass_.Previous(), window_, m.Msg, m.WParam, m.LParam);
+  return subclass_.CallPrevious(m);
 }
 
 void TSkinPopMenu::PopupWindowProc(TMessage& m) {

@@ -66,7 +66,7 @@ struct TLastMessageRelease : TObject {
   TWindowSubclass subclass;
   void Proc(TMessage& m) {
     if (m.Msg == WM_NCDESTROY && releaseFirst) subclass.Release();
-    m.Result = CallWindowProcA(subclass.Previous(), window, m.Msg, m.WParam, m.LParam);
+    m.Result = subclass.CallPrevious(m);
     if (m.Msg == WM_NCDESTROY && !releaseFirst) subclass.Release();
   }
 };
