@@ -210,22 +210,6 @@ WideString FileNameDate() {
   return date;
 }
 
-// Keeps a rich edit's change notices off while it lives.
-class TChangeNoticesOff {
- public:
-  explicit TChangeNoticesOff(HWND edit)
-      : edit_(edit), mask_(static_cast<LPARAM>(SendMessageW(edit, EM_GETEVENTMASK, 0, 0))) {
-    SendMessageW(edit_, EM_SETEVENTMASK, 0, mask_ & ~ENM_CHANGE);
-  }
-  ~TChangeNoticesOff() { SendMessageW(edit_, EM_SETEVENTMASK, 0, mask_); }
-  TChangeNoticesOff(const TChangeNoticesOff&) = delete;
-  TChangeNoticesOff& operator=(const TChangeNoticesOff&) = delete;
-
- private:
-  HWND edit_;
-  LPARAM mask_;
-};
-
 // The edited text of a confirmation dialog, however it was closed.
 WideString ConfirmTranslation(const WideString& translation) {
   const TOwn<TfrmConfirm> dialog = Make<TfrmConfirm>(nullptr);

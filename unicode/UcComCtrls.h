@@ -143,6 +143,20 @@ class TUcRichEdit : public TUcCustomRichEdit {
   DECLARE_CLASS(TUcRichEdit, TUcCustomRichEdit)
 };
 
+// Keeps a rich edit's change notices off while it lives, then gives the
+// edit back the event mask it had.
+class TChangeNoticesOff {
+ public:
+  explicit TChangeNoticesOff(HWND edit);
+  ~TChangeNoticesOff();
+  TChangeNoticesOff(const TChangeNoticesOff&) = delete;
+  TChangeNoticesOff& operator=(const TChangeNoticesOff&) = delete;
+
+ private:
+  HWND edit_;
+  LPARAM mask_;
+};
+
 // ---- page control ----
 
 class TUcTabSheet : public TTabSheet {

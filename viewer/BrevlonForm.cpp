@@ -90,18 +90,14 @@ WideString ListText(const WideString& text) {
 class TRichEditAppender {
  public:
   explicit TRichEditAppender(TUcRichEdit* edit)
-      : lines_(static_cast<TUcMemoStrings*>(edit->Lines())),
-        window_(edit->Handle()),
-        eventMask_(static_cast<LPARAM>(Send(EM_GETEVENTMASK, 0, 0))) {
+      : lines_(static_cast<TUcMemoStrings*>(edit->Lines())), window_(edit->Handle()), quiet_(window_) {
     Send(EM_SETUNDOLIMIT, 0, 0);
-    Send(EM_SETEVENTMASK, 0, eventMask_ & ~ENM_CHANGE);
     Send(WM_SETREDRAW, FALSE, 0);
   }
   // Also when a file fails: what was appended shows, scrolled to its end.
   ~TRichEditAppender() {
     Send(WM_SETREDRAW, TRUE, 0);
     InvalidateRect(window_, nullptr, TRUE);
-    Send(EM_SETEVENTMASK, 0, eventMask_);
     PostMessageA(window_, WM_VSCROLL, SB_BOTTOM, 0);
   }
   TRichEditAppender(const TRichEditAppender&) = delete;
@@ -127,7 +123,7 @@ class TRichEditAppender {
 
   TUcMemoStrings* lines_;
   HWND window_;
-  LPARAM eventMask_;
+  const TChangeNoticesOff quiet_;  // after the window it is made for
 };
 
 }  // namespace
