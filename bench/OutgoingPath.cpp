@@ -43,6 +43,20 @@ std::wstring Message(int number) {
   return text;
 }
 
+// Types Text into Edit one character at a time, each handled (through
+// Pump) before the next; the seconds taken.
+template <class Pump> double TypeInto(HWND edit, const std::wstring& text, Pump&& pump) {
+  const double start = Seconds();
+  int length = 0;
+  for (const wchar_t c : text) {
+    PostMessageW(edit, WM_CHAR, c, 1);
+    ++length;
+    do pump();
+    while (GetWindowTextLengthW(edit) < length);
+  }
+  return Seconds() - start;
+}
+
 // The floors: bare windows and a channel of this thread, nothing of the
 // class library, the skin or the program.
 class Floor {
@@ -66,15 +80,7 @@ class Floor {
   double Type(const std::wstring& text) {
     SetWindowTextW(input_, L"");
     Pump();
-    const double start = Seconds();
-    int length = 0;
-    for (const wchar_t c : text) {
-      PostMessageW(input_, WM_CHAR, c, 1);
-      ++length;
-      do Pump();
-      while (GetWindowTextLengthW(input_) < length);
-    }
-    return Seconds() - start;
+    return TypeInto(input_, text, [this] { Pump(); });
   }
 
   // Sends, stores and shows one message as the monitor does after Enter,
@@ -155,17 +161,8 @@ class OutgoingPath : public MonitorTest {
   // Types the message into the monitor, each character handled before the
   // next; the seconds taken.
   static double Type(TfrmSkype_Monitor* monitor, const std::wstring& text) {
-    const HWND edit = monitor->edtInput->Handle();
     Idle();
-    const double start = Seconds();
-    int length = 0;
-    for (const wchar_t c : text) {
-      PostMessageW(edit, WM_CHAR, c, 1);
-      ++length;
-      do Application->ProcessMessages();
-      while (GetWindowTextLengthW(edit) < length);
-    }
-    return Seconds() - start;
+    return TypeInto(monitor->edtInput->Handle(), text, [] { Application->ProcessMessages(); });
   }
 
   // Presses Enter and returns the seconds until the record is stored in
