@@ -28,7 +28,6 @@ template <std::size_t N> void CopyField(CHAR (&field)[N], const WideString& text
   field[n] = 0;
 }
 
-
 }  // namespace
 
 // ---- TUcCustomPanel ----
