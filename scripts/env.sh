@@ -4,7 +4,14 @@ export BUILD_DIR=${BUILD_DIR:-$root/build}
 # The program folder of scripts/run: the user's settings and history stay
 # there across runs, builds, tests and set-up.
 export RUN_DIR=${RUN_DIR:-$root/run}
-export WINEPREFIX=$BUILD_DIR/wineprefix
+# The build's prefix, or the copy in the Wine session of the script that
+# runs this one (scripts/display.sh): each script's Wine processes run in a
+# session of its own.
+if [ -n "${WINE_SESSION:-}" ]; then
+  export WINEPREFIX=$WINE_SESSION/prefix
+else
+  export WINEPREFIX=$BUILD_DIR/wineprefix
+fi
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

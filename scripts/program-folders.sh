@@ -1,23 +1,49 @@
 # Sourced: the program folders outside the test runs. The build's program
 # files are in $BUILD_DIR/bin; scripts/run runs them in $RUN_DIR, beside
 # the user's own files there (ConfigEN.ini, History\, Speak.mpg, ...).
+source "$root/scripts/display.sh"  # the demo's session
 
 # Earlier versions ran the programs in $BUILD_DIR/bin itself: the files
 # the programs wrote there (settings, history, the last speech clip) move
-# to the run folder, unless it has its own, and bin/ keeps only what the
-# build makes.
+# to the run folder, and bin/ keeps only what the build makes. Nothing is
+# deleted: what the run folder already has is left as it is, and a file of
+# bin/ that differs from the run folder's goes aside into a folder of the
+# run folder named after where it came from. Says what went where.
 move_run_files_out_of_bin() {
-  local name
+  local name aside=
   for name in ConfigEN.ini History Speak.mpg; do
     [ -e "$BUILD_DIR/bin/$name" ] || continue
     mkdir -p "$RUN_DIR" || return 1
-    if [ -e "$RUN_DIR/$name" ]; then
-      rm -rf "${BUILD_DIR:?}/bin/$name" || return 1
-    else
+    if [ ! -e "$RUN_DIR/$name" ]; then
       mv "$BUILD_DIR/bin/$name" "$RUN_DIR/$name" || return 1
       echo "moved $name from the build's program files to $RUN_DIR"
+      continue
     fi
+    [ -n "$aside" ] || aside="from build-bin $(date +%Y-%m-%d_%H-%M-%S)"
+    move_merging "$BUILD_DIR/bin" "$name" "$aside" || return 1
   done
+}
+
+# Moves Name (a file, or a folder taken file by file) from Source into the
+# run folder: where the run folder has it already, an equal file is left
+# out and a different one goes into the run folder's folder Aside.
+move_merging() {
+  local source=$1 name=$2 aside=$3 path target
+  while IFS= read -r -d '' path; do
+    path=${path#"$source/"}
+    target=$RUN_DIR/$path
+    if [ ! -e "$target" ]; then
+      mkdir -p "$(dirname "$target")" && mv "$source/$path" "$target" || return 1
+      echo "moved $path from the build's program files to $RUN_DIR"
+    elif cmp -s "$source/$path" "$target"; then
+      rm -f "$source/$path" || return 1
+    else
+      mkdir -p "$(dirname "$RUN_DIR/$aside/$path")" && mv "$source/$path" "$RUN_DIR/$aside/$path" || return 1
+      echo "kept $path of the build's program files aside in \"$RUN_DIR/$aside\": $RUN_DIR has its own"
+    fi
+  done < <(find "$source/$name" \( -type f -o -type l \) -print0)
+  # The folders left empty.
+  [ ! -d "$source/$name" ] || find "$source/$name" -depth -type d -empty -delete
 }
 
 # Brings the run folder's copies of the named program files of the build
@@ -35,18 +61,27 @@ update_run_folder() {
 
 # The build's program files and the run folder as a listing (path, size,
 # modification time): the same before and after a command that must write
-# into neither, as the tests and benchmarks must.
+# into neither, as the tests and benchmarks must. Its first line says
+# whether a demo of scripts/run runs in the run folder.
 program_folders_state() {
+  if running_demo "$RUN_DIR" >/dev/null; then echo "demo running"; else echo "no demo"; fi
   find "$BUILD_DIR/bin" "$RUN_DIR" -printf '%p %s %T@\n' 2>/dev/null | sort
 }
 
-# Fails, saying what changed, when the listing is no longer Before.
+# Fails, saying what changed, when the listing is no longer Before. While
+# a demo runs in the run folder, what it writes there (history, settings)
+# is the demo's: then only the build's program files count.
 check_program_folders() {
   local before=$1 after
   after=$(program_folders_state)
   [ "$after" = "$before" ] && return 0
+  if [ "$(head -n 1 <<<"$before")$(head -n 1 <<<"$after")" != "no demono demo" ]; then
+    local bin='index($0, dir "/") == 1 || index($0, dir " ") == 1'
+    [ "$(awk -v dir="$BUILD_DIR/bin" "$bin" <<<"$after")" = "$(awk -v dir="$BUILD_DIR/bin" "$bin" <<<"$before")" ] &&
+      return 0
+  fi
   echo "a run wrote into the build's program files or into $RUN_DIR" \
-       "(or scripts/run ran meanwhile):" >&2
+       "(or scripts/run started meanwhile):" >&2
   diff <(printf '%s\n' "$before") <(printf '%s\n' "$after") >&2
   return 1
 }
