@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The suite beside a demo of scripts/run, as a user has them: the demo
+# started on a display of its own keeps running through the suite, a
+# second scripts/run and a benchmark run; quitting it from its tray icon's
+# menu ends no test run that runs meanwhile, and it saves its settings as
+# it quits. The demo runs in $RUN_DIR.
+#   tests/scripts/alongside-demo.sh <command that runs the suite...>
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/assert.sh"
+cd "$here/../.."
+source scripts/env.sh
+
+demo_log=$scratch/demo.log
+demo_script=
+stop_demo() {
+  [ -n "$demo_script" ] && kill -0 "$demo_script" 2>/dev/null || return 0
+  kill -TERM "$demo_script"
+  wait "$demo_script" 2>/dev/null
+}
+trap 'stop_demo; rm -rf "$scratch"' EXIT
+
+# until <seconds> <command...>: whether the command succeeds within the time.
+until_within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 1
+  done
+}
+
+demo_display() { sed -n 's/^display \(:[0-9]*\) .*/\1/p' "$demo_log"; }
+demo_window_shows() { [ -n "$(DISPLAY=$(demo_display) xdotool search --name '^Mirquel$' 2>/dev/null)" ]; }
+demo_runs() { kill -0 "$demo_script" 2>/dev/null && demo_window_shows; }
+
+# Quits the demo as a user does: "退出软件" from its tray icon's menu.
+quit_demo() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW tray
+  export DISPLAY
+  DISPLAY=$(demo_display)
+  tray=$(xdotool search --name '^Wine System Tray$' | head -n 1)
+  [ -n "$tray" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$tray")"
+  xdotool mousemove $((X + 12)) $((Y + 30)) click 3
+  sleep 1
+  # The menu opens at the mouse: its second and last item. The display may
+  # go with the demo before the click returns.
+  xdotool mousemove $((X + 62)) $((Y + 61)) click 1 2>/dev/null
+  true
+}
+
+env -u DISPLAY scripts/run >"$demo_log" 2>&1 &
+demo_script=$!
+if ! until_within 900 demo_window_shows; then
+  cat "$demo_log" >&2
+  fail_check "the demo started"
+  finish
+fi
+echo "a demo runs on display $(demo_display) in $RUN_DIR"
+
+"$@" || fail_check "the suite beside the demo: $*"
+expect "the demo survives the suite" demo_runs
+
+second=$(env -u DISPLAY scripts/run 2>&1)
+expect_eq "a second scripts/run ends at once" 0 "$?"
+expect "saying that the demo runs, and where" grep -qF \
+  "demo runs already in $(cd "$RUN_DIR" && pwd -P) (scripts/run, process $demo_script) on display $(demo_display);" <<<"$second"
+expect "the demo survives a second scripts/run" demo_runs
+
+scripts/bench --runs 1 bench_start >"$scratch/bench.log" 2>&1 || { cat "$scratch/bench.log" >&2; fail_check "a benchmark run beside the demo"; }
+expect "the demo survives the benchmarks" demo_runs
+
+# A test run in its session while the demo quits.
+scripts/test -R '^(viewer|skin)$' >"$scratch/tests.log" 2>&1 &
+tests=$!
+test_session_runs() { compgen -G "$BUILD_DIR/sessions/test.*/prefix/system.reg" >/dev/null && pgrep -x ctest >/dev/null; }
+expect "a test run starts" until_within 300 test_session_runs
+expect "the demo quits from its tray icon's menu" quit_demo
+expect "and ends" until_within 60 eval '! kill -0 "$demo_script" 2>/dev/null'
+wait "$demo_script"
+expect_eq "scripts/run ends as the demo does" 0 "$?"
+expect "the test run was still running when the demo had ended" kill -0 "$tests"
+wait "$tests" || { cat "$scratch/tests.log" >&2; fail_check "a test run while the demo quits"; }
+expect "the demo saved its settings as it quit" grep -q '^SendIndex=' "$RUN_DIR/ConfigEN.ini"
+
+finish
