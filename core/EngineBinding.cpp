@@ -55,12 +55,25 @@ TLane* FindLane(std::uintptr_t sender, TDirection direction) {
   return it == liveTargets.end() ? nullptr : &it->second.lanes[direction];
 }
 
+// The units of the record's Source. This and the matching below allocate
+// nothing, so a result is matched even when memory runs out.
+std::size_t SourceLength(const TTransResult& record) {
+  return std::find(record.Source, record.Source + TTransResult::TextUnits, WideChar(0)) - record.Source;
+}
+
 // Whether the record's Source is Text as the record holds it: its first
-// units. Allocates nothing, so a result is matched even when memory runs out.
+// units.
+bool SourceIs(const TTransResult& record, const WideString& text) {
+  const std::size_t length = SourceLength(record);
+  return length == std::min(text.size(), TTransResult::TextUnits) &&
+         std::equal(record.Source, record.Source + length, text.begin());
+}
+
+// Whether Text begins with the record's Source, which is not empty: an
+// engine may cut a long text shorter than the field.
 bool SourceBegins(const TTransResult& record, const WideString& text) {
-  const WideChar* const end = std::find(record.Source, record.Source + TTransResult::TextUnits, WideChar(0));
-  return static_cast<std::size_t>(end - record.Source) == std::min(text.size(), TTransResult::TextUnits) &&
-         std::equal(record.Source, end, text.begin());
+  const std::size_t length = SourceLength(record);
+  return length > 0 && length <= text.size() && std::equal(record.Source, record.Source + length, text.begin());
 }
 
 // Takes the call of the lane that the record answers into Source; false
@@ -68,8 +81,12 @@ bool SourceBegins(const TTransResult& record, const WideString& text) {
 // sends and stores nothing twice.
 bool TakeAwaited(TLane& lane, const TTransResult& record, WideString& source) {
   if (lane.awaited.empty()) return false;
-  auto call = std::find_if(lane.awaited.begin(), lane.awaited.end(),
-                           [&](const WideString& text) { return SourceBegins(record, text); });
+  const auto oldestWhere = [&](bool (*matches)(const TTransResult&, const WideString&)) {
+    return std::find_if(lane.awaited.begin(), lane.awaited.end(),
+                        [&](const WideString& text) { return matches(record, text); });
+  };
+  auto call = oldestWhere(&SourceIs);
+  if (call == lane.awaited.end()) call = oldestWhere(&SourceBegins);
   if (call == lane.awaited.end()) call = lane.awaited.begin();
   source = std::move(*call);
   lane.awaited.erase(call);

@@ -102,6 +102,9 @@ void ReceiveTranslate(WideString text, AnsiString fromCode, AnsiString toCode, T
 // over right after it, since waiting there would never end. A result
 // beyond the calls made for that sender and direction (an engine answering
 // one call twice) is dropped. A result is matched to the oldest call
-// awaiting one whose text begins with its Source, else to the oldest.
+// awaiting one whose text its Source holds as the record holds it (the
+// first TextUnits units), else to the oldest whose text begins with its
+// non-empty Source (an engine may cut a long text shorter), else to the
+// oldest.
 void __stdcall OnSendTranslated(void* sender, TTransResult& result);
 void __stdcall OnReceiveTranslated(void* sender, TTransResult& result);

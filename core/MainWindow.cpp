@@ -378,11 +378,13 @@ void TfrmSkype_Main::Skype1MessageStatus(TObject*, const TSkypeChatMessage& pMes
     if (!match) continue;
 
     const WideString body = pMessage.Body();
-    if (HasTranslationBraces(body))
-      monitor->ShowReceivedLine(TimeText() + L" " + partner + GetHintText(L"SAY_WORD") + L"\r" + body);
-    else
-      ReceiveTranslate(body, monitor->GetRecvLangCode(), monitor->GetSendLangCode(), &OnReceiveTranslated, *monitor,
-                       FConfig->TimeOut);
+    if (HasTranslationBraces(body)) {
+      // A group chat's window has no partner handle: the line names who wrote.
+      const WideString speaker = monitor->GetPartnerHandle().empty() ? pMessage.FromHandle() : partner;
+      monitor->ShowReceivedLine(TimeText() + L" " + speaker + GetHintText(L"SAY_WORD") + L"\r" + body);
+    } else {
+      monitor->TranslateReceived(body, pMessage.FromHandle());
+    }
     return;
   }
 }

@@ -47,6 +47,12 @@ WideString THintTexts::Get(const WideString& directory, Integer langIndex, const
     version_ = version;
     texts_.clear();
   }
+  // A file held without sharing (an editor, a virus scanner) reads as
+  // empty: that text is not kept, so the next lookup reads again. Held
+  // open while it is read, the file cannot be taken away in between.
+  const THandle reading = WideFileOpen(fileName, fmOpenRead | fmShareDenyNone);
+  if (reading < 0) return ini->ReadString(L"Hint", key, L"");
+  const TOwn<TUcFileStream> held = Make<TUcFileStream>(reading);
   return texts_[key] = ini->ReadString(L"Hint", key, L"");
 }
 

@@ -19,7 +19,8 @@ WideString GetHintText(const WideString& directory, Integer langIndex, const Wid
 // when the file asked for is another (the language changed) or has
 // changed (its last write time or size): a missing file is still created
 // at the first lookup and an edit still shows with the next text, without
-// opening the file for every message.
+// opening the file for every message. A text read while the file could
+// not be opened for reading is not kept.
 class THintTexts {
  public:
   WideString Get(const WideString& directory, Integer langIndex, const WideString& key);

@@ -608,12 +608,38 @@ void TfrmSkype_Monitor::ShowReceivedTranslation() {
   }
 }
 
+void TfrmSkype_Monitor::TranslateReceived(const WideString& body, const WideString& author) {
+  const AnsiString fromCode = GetRecvLangCode(), toCode = GetSendLangCode();
+  // Kept before the call, which a synchronous engine answers inside; and
+  // dropped when the call fails before it reaches the engine.
+  FReceivedCalls.push_back({body, author});
+  try {
+    ReceiveTranslate(body, fromCode, toCode, &OnReceiveTranslated, *this, MainWindow().Config()->TimeOut);
+  } catch (...) {
+    FReceivedCalls.pop_back();
+    throw;
+  }
+}
+
+WideString TfrmSkype_Monitor::TakeReceivedAuthor() {
+  const auto call = std::find_if(FReceivedCalls.begin(), FReceivedCalls.end(),
+                                 [&](const TReceivedCall& c) { return c.Text == FRecvSource; });
+  if (call == FReceivedCalls.end()) return {};
+  WideString author = std::move(call->Author);
+  FReceivedCalls.erase(call);
+  return author;
+}
+
 void TfrmSkype_Monitor::ShowReceivedResult() {
   const auto alive = alive_;
+  // First: the call's entry goes whatever fails below.
+  const WideString author = TakeReceivedAuthor();
   TfrmSkype_Main& main = MainWindow();
   const WideString source = FRecvSource;
   const WideString partner = GetPartnerHandle();
-  const WideString head = TimeStamp() + L" " + partner + L" " + MessageText(L"SAY_WORD") + CR;
+  // A group chat's window has no partner handle: its lines name who wrote.
+  const WideString speaker = partner.empty() ? author : partner;
+  const WideString head = TimeStamp() + L" " + speaker + L" " + MessageText(L"SAY_WORD") + CR;
   if (!FRecvResult.Success) {
     const WideString line = head + source + CR + MessageText(L"TANSLATE_TIMEOUT");
     ShowReceivedLine(line);
@@ -625,7 +651,7 @@ void TfrmSkype_Monitor::ShowReceivedResult() {
   WideString line = head + (GetSendMethod() == 0 ? braced : source + CR + braced);
   if (main.chkAutoRead->Checked()) FSpeakList->Add(Trim(translation) + L":" + AnsiStringToWide(GetSendLangCode()));
   if (main.chkSaveHistory->Checked()) {
-    line = TimeStamp() + L" " + partner + L" " + MessageText(L"SAY_WORD") + CR + source + CR + braced;
+    line = TimeStamp() + L" " + speaker + L" " + MessageText(L"SAY_WORD") + CR + source + CR + braced;
     AppendHistory(partner, line);
     if (!*alive) return;
   }

@@ -5,6 +5,7 @@
 // conversation and appends them to the partner's history.
 #pragma once
 
+#include <deque>
 #include <memory>
 
 #include "EngineBinding.h"
@@ -96,6 +97,9 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   // dialog partner of the chat, or else the handle of the friend, named
   // by the caption, or else whose name begins with it.
   WideString GetPartnerHandle();
+  // Hands a received message to the engine. Its result names Author (a
+  // handle) where the window has no partner handle, as in a group chat.
+  void TranslateReceived(const WideString& body, const WideString& author);
   // Appends a record to the partner's history file of today; a failure
   // is shown and the record is lost.
   void AppendHistory(const WideString& partnerHandle, const WideString& record);
@@ -128,11 +132,21 @@ class TfrmSkype_Monitor : public TUcForm, public ITranslationTarget {
   void ShowHintBox(const wchar_t* textKey);
   void SendResult();
   void ShowReceivedResult();
+  // Takes the entry of the received call that FRecvSource answers (the
+  // oldest of that text, as the engine binding pairs them) and gives its
+  // author; empty without one.
+  WideString TakeReceivedAuthor();
 
   TOwn<TSpeakThreadList> FSpeakList;
   TOwn<TUcStringList> FLangNames;
   TOwn<TUcStringList> FLangCodes;
   Byte FMenusBuilt = 0;
+  // The received calls still waiting for their result, oldest first.
+  struct TReceivedCall {
+    WideString Text;
+    WideString Author;
+  };
+  std::deque<TReceivedCall> FReceivedCalls;
   // Cleared when the window goes: hand-overs and message boxes run nested
   // message loops, in which the window may be freed.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -44,6 +44,7 @@ struct IChatCollection : public IDispatch {
 struct IChatMessage : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_Chat(IChat** Value) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_Body(BSTR* Value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_FromHandle(BSTR* Value) = 0;  // the author's handle
 };
 
 struct IClient : public IDispatch {

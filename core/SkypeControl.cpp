@@ -107,6 +107,7 @@ TSkypeChatMessage TSkypeChat::SendMessage(const WideString& text) const {
 
 TSkypeChat TSkypeChatMessage::Chat() const { return TSkypeChat(ObjectOf<IChat, &IChatMessage::get_Chat>(intf_)); }
 WideString TSkypeChatMessage::Body() const { return TextOf<&IChatMessage::get_Body>(intf_); }
+WideString TSkypeChatMessage::FromHandle() const { return TextOf<&IChatMessage::get_FromHandle>(intf_); }
 
 Integer TSkypeChats::Count() const { return CountOf<&IChatCollection::get_Count>(intf_); }
 TSkypeChat TSkypeChats::Item(Integer index) const {

@@ -54,6 +54,7 @@ class TSkypeChatMessage {
   explicit TSkypeChatMessage(TComPtr<IChatMessage> message) : intf_(std::move(message)) {}
   TSkypeChat Chat() const;
   WideString Body() const;
+  WideString FromHandle() const;  // the author's handle
 
  private:
   TComPtr<IChatMessage> intf_;

@@ -54,7 +54,8 @@ struct ChatUser {
   bool operator==(const ChatUser&) const = default;
 };
 
-// A chat as the client lists it; Name identifies it.
+// A chat as the client lists it; Name identifies it. Its members begin
+// with the own user.
 struct ChatInfo {
   std::wstring Name, FriendlyName, DialogPartner;
   std::vector<ChatUser> Members;

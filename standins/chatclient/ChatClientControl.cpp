@@ -33,8 +33,9 @@ void ChatClientControl::ForgetSent() { Request({L"forget-sent"}); }
 
 void ChatClientControl::FireAttachmentStatus(long status) { Request({L"fire-attach", Number(status)}); }
 
-void ChatClientControl::FireMessageStatus(const std::wstring& chatName, const std::wstring& body, long status) {
-  Request({L"fire-message", chatName, body, Number(status)});
+void ChatClientControl::FireMessageStatus(const std::wstring& chatName, const std::wstring& body, long status,
+                                          const std::wstring& author) {
+  Request({L"fire-message", chatName, body, Number(status), author});
 }
 
 void ChatClientControl::AnnounceAvailable() { Request({L"announce"}); }

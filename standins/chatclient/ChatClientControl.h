@@ -70,9 +70,12 @@ class ChatClientControl {
   void ForgetSent();
 
   // Events to every automation object that has talked to the client;
-  // they arrive while the object's thread processes messages.
+  // they arrive while the object's thread processes messages. A message's
+  // author is the one named, or else the chat's dialog partner, or else
+  // its first member after the own user.
   void FireAttachmentStatus(long status);
-  void FireMessageStatus(const std::wstring& chatName, const std::wstring& body, long status);
+  void FireMessageStatus(const std::wstring& chatName, const std::wstring& body, long status,
+                         const std::wstring& author = {});
   // A client that comes back tells every automation object waiting for
   // one (any channel window, in any process) that it is available: they
   // all get the events from now on, starting with attachment status 4.

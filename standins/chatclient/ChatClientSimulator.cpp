@@ -114,6 +114,9 @@ std::wstring PaneText(const std::wstring& text, bool oneLine) {
   return out;
 }
 
+// The own user's handle: the first member of every chat.
+std::wstring OwnHandle(const ChatInfo& chat) { return chat.Members.empty() ? std::wstring() : chat.Members.front().Handle; }
+
 std::wstring TimeNow() {
   wchar_t time[64] = L"";
   GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 64);
@@ -159,6 +162,8 @@ class Client {
   ChatFields Automation(const std::wstring& command, const ChatFields& request);
   void Fire(const ChatFields& event);
   const ChatInfo& FindChat(const std::wstring& name) const;
+  // The chat of that name, or null when the client does not list it.
+  const ChatInfo* ListedChat(const std::wstring& name) const;
   void CheckClient() const {
     if (!clientError_.empty()) Fail(clientError_);
   }
@@ -183,8 +188,12 @@ class Client {
   // Shows a message of the chat in the panes of its windows: sent by the
   // own user, or received from the partner.
   void ShowInChat(const std::wstring& chat, const std::wstring& text, bool sent);
-  // A message reached the chat from the partner: the client reports it.
-  void Receive(const std::wstring& chat, const std::wstring& body, long status);
+  // A message reached the chat from Author, or from the partner when none
+  // is named: the client reports it with its author.
+  void Receive(const std::wstring& chat, const std::wstring& body, long status, const std::wstring& author = {});
+  // Who writes into the chat as its partner: a dialog's partner, else the
+  // first member after the own user; empty for a chat not listed.
+  std::wstring PartnerHandle(const std::wstring& chat) const;
   // The partner's reply box of the window is sent.
   void Reply(HWND window);
 
@@ -318,9 +327,14 @@ LRESULT CALLBACK Client::MainProc(HWND window, UINT msg, WPARAM wParam, LPARAM l
 }
 
 const ChatInfo& Client::FindChat(const std::wstring& name) const {
+  const ChatInfo* chat = ListedChat(name);
+  if (!chat) Fail(L"No such chat: " + name, E_INVALIDARG);
+  return *chat;
+}
+
+const ChatInfo* Client::ListedChat(const std::wstring& name) const {
   auto it = std::find_if(chats_.begin(), chats_.end(), [&](const ChatInfo& c) { return c.Name == name; });
-  if (it == chats_.end()) Fail(L"No such chat: " + name, E_INVALIDARG);
-  return *it;
+  return it == chats_.end() ? nullptr : &*it;
 }
 
 void Client::Fire(const ChatFields& event) {
@@ -375,7 +389,7 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
       if (std::find(listeners_.begin(), listeners_.end(), w) == listeners_.end()) listeners_.push_back(w);
     Fire({L"attach", Number(4)});
   } else if (command == L"fire-message") {
-    Receive(request.at(1), request.at(2), ReadNumber(request, 3));
+    Receive(request.at(1), request.at(2), ReadNumber(request, 3), request.at(4));
   } else if (command == L"main-window") {
     return {WindowText(main_)};
   } else if (command == L"set-main-window") {
@@ -449,16 +463,18 @@ ChatFields Client::Automation(const std::wstring& command, const ChatFields& req
     if (!sendError_.empty()) Fail(sendError_);
     if (handle.empty()) Fail(L"Invalid user handle", E_INVALIDARG);
     sent_.push_back({false, handle, request.at(2)});
-    // The message lands in the dialog with that user, when there is one.
+    // The message lands in the dialog with that user, when there is one;
+    // the own user, its author, is known from there.
     auto dialog = std::find_if(chats_.begin(), chats_.end(), [&](const ChatInfo& c) { return c.DialogPartner == handle; });
-    if (dialog == chats_.end()) return {std::wstring()};
+    if (dialog == chats_.end()) return {std::wstring(), std::wstring()};
     ShowInChat(dialog->Name, request.at(2), true);
-    return {dialog->Name};
+    return {dialog->Name, OwnHandle(*dialog)};
   } else if (command == L"chatsend") {
     const ChatInfo& chat = FindChat(request.at(1));
     if (!sendError_.empty()) Fail(sendError_);
     sent_.push_back({true, chat.Name, request.at(2)});
     ShowInChat(chat.Name, request.at(2), true);
+    return {OwnHandle(chat)};
   }
   return {};
 }
@@ -560,9 +576,9 @@ void Client::AddChatView(HWND window, const std::wstring& chat) {
 }
 
 std::wstring Client::PartnerName(const std::wstring& chat) const {
-  auto it = std::find_if(chats_.begin(), chats_.end(), [&](const ChatInfo& c) { return c.Name == chat; });
-  if (it == chats_.end()) return chat;  // dropped from the list meanwhile
-  std::wstring name = it->FriendlyName.substr(0, it->FriendlyName.find(L'|'));
+  const ChatInfo* listed = ListedChat(chat);
+  if (!listed) return chat;  // dropped from the list meanwhile
+  std::wstring name = listed->FriendlyName.substr(0, listed->FriendlyName.find(L'|'));
   const std::size_t first = name.find_first_not_of(L' ');
   return first == std::wstring::npos ? chat : name.substr(first, name.find_last_not_of(L' ') - first + 1);
 }
@@ -581,9 +597,16 @@ void Client::ShowInChat(const std::wstring& chat, const std::wstring& text, bool
   }
 }
 
-void Client::Receive(const std::wstring& chat, const std::wstring& body, long status) {
+void Client::Receive(const std::wstring& chat, const std::wstring& body, long status, const std::wstring& author) {
   if (status == kMessageReceived) ShowInChat(chat, body, false);
-  Fire({L"message", chat, body, Number(status)});
+  Fire({L"message", chat, body, Number(status), author.empty() ? PartnerHandle(chat) : author});
+}
+
+std::wstring Client::PartnerHandle(const std::wstring& chat) const {
+  const ChatInfo* listed = ListedChat(chat);
+  if (!listed) return {};
+  if (!listed->DialogPartner.empty()) return listed->DialogPartner;
+  return listed->Members.size() > 1 ? listed->Members[1].Handle : std::wstring();
 }
 
 void Client::Reply(HWND window) {

@@ -36,6 +36,11 @@ HRESULT Report(REFIID iid, HRESULT code, const std::wstring& text) {
 
 std::wstring FromBstr(BSTR b) { return b ? std::wstring(b, SysStringLen(b)) : std::wstring(); }
 
+// A field of the client's reply, empty when the reply is shorter.
+std::wstring FieldOf(const ChatFields& reply, std::size_t index) {
+  return index < reply.size() ? reply[index] : std::wstring();
+}
+
 BSTR ToBstr(const std::wstring& s) {
   BSTR b = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
   if (!b) throw std::bad_alloc();
@@ -174,10 +179,12 @@ class Chat : public DualObject<IChat> {
   const std::wstring name_;
 };
 
+// A message with its chat's name and its author's handle, each empty when
+// the client knows none.
 class ChatMessage : public DualObject<IChatMessage> {
  public:
-  ChatMessage(Channel channel, std::wstring chat, std::wstring body)
-      : channel_(std::move(channel)), chat_(std::move(chat)), body_(std::move(body)) {}
+  ChatMessage(Channel channel, std::wstring chat, std::wstring body, std::wstring author)
+      : channel_(std::move(channel)), chat_(std::move(chat)), body_(std::move(body)), author_(std::move(author)) {}
   HRESULT STDMETHODCALLTYPE get_Chat(IChat** v) override {
     return Call([&] {
       Out(v);
@@ -186,17 +193,24 @@ class ChatMessage : public DualObject<IChatMessage> {
     });
   }
   HRESULT STDMETHODCALLTYPE get_Body(BSTR* v) override { return Call([&] { *Out(v) = ToBstr(body_); }); }
+  HRESULT STDMETHODCALLTYPE get_FromHandle(BSTR* v) override {
+    return Call([&] {
+      Out(v);
+      if (author_.empty()) throw ChatClientError(E_FAIL, L"The message names no author");
+      *v = ToBstr(author_);
+    });
+  }
 
  private:
   const Channel channel_;
-  const std::wstring chat_, body_;
+  const std::wstring chat_, body_, author_;
 };
 
 HRESULT STDMETHODCALLTYPE Chat::SendMessage(BSTR text, IChatMessage** v) {
   return Call([&] {
     Out(v);
-    channel_->Request({L"chatsend", name_, FromBstr(text)});
-    Give(v, new ChatMessage(channel_, name_, FromBstr(text)));
+    const ChatFields reply = channel_->Request({L"chatsend", name_, FromBstr(text)});
+    Give(v, new ChatMessage(channel_, name_, FromBstr(text), FieldOf(reply, 0)));
   });
 }
 
@@ -367,7 +381,7 @@ class Skype : public DualObject<ISkype, IConnectionPointContainer> {
     return Call([&] {
       Out(v);
       const ChatFields reply = channel_->Request({L"send", FromBstr(username), FromBstr(text)});
-      Give(v, new ChatMessage(channel_, reply.empty() ? std::wstring() : reply[0], FromBstr(text)));
+      Give(v, new ChatMessage(channel_, FieldOf(reply, 0), FromBstr(text), FieldOf(reply, 1)));
     });
   }
 
@@ -406,7 +420,7 @@ class Skype : public DualObject<ISkype, IConnectionPointContainer> {
         params.cArgs = 1;
       } else if (e.at(0) == L"message") {
         id = DISPID_SkypeMessageStatus;
-        message = TComPtr<IChatMessage>(new ChatMessage(channel_, e.at(1), e.at(2)));
+        message = TComPtr<IChatMessage>(new ChatMessage(channel_, e.at(1), e.at(2), e.at(4)));
         // Arguments last to first.
         args[0].vt = VT_I4;
         args[0].lVal = ReadNumber(e, 3);

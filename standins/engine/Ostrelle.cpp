@@ -32,9 +32,10 @@ enum class Answer { Translate, Fail, Long, Echo };
 
 struct Mode {
   When when = When::Sync;
-  DWORD delayMs = 0;
+  std::vector<DWORD> delaysMs{0};  // by call, the last for every later one
   Answer answer = Answer::Translate;
   int answers = 1;  // callbacks per call
+  std::size_t sourceUnits = 1025;  // the most of the text that Source holds
 };
 
 Mode ParseMode(const char* text) {
@@ -44,7 +45,10 @@ Mode ParseMode(const char* text) {
     if (w == "sync") m.when = When::Sync;
     else if (w.rfind("async=", 0) == 0) {
       m.when = When::Async;
-      m.delayMs = std::strtoul(w.c_str() + 6, nullptr, 10);
+      m.delaysMs.clear();
+      std::istringstream delays(w.substr(6));
+      for (std::string d; std::getline(delays, d, ',');) m.delaysMs.push_back(std::strtoul(d.c_str(), nullptr, 10));
+      if (m.delaysMs.empty()) m.delaysMs.push_back(0);
     } else if (w == "held") m.when = When::Held;
     else if (w == "never") m.when = When::Never;
     else if (w == "twice") m.answers = 2;
@@ -52,6 +56,7 @@ Mode ParseMode(const char* text) {
     else if (w == "fail") m.answer = Answer::Fail;
     else if (w == "long") m.answer = Answer::Long;
     else if (w == "echo") m.answer = Answer::Echo;
+    else if (w == "cut") m.sourceUnits = 1024;
   }
   return m;
 }
@@ -69,6 +74,7 @@ struct Job {
   void* sender;
   std::int32_t timeOut;
   Mode mode;
+  DWORD delayMs = 0;
   HMODULE module = nullptr;  // held by a worker thread so that the engine stays loaded
 };
 
@@ -97,7 +103,7 @@ void Reply(const Job& job) {
     wchar_t after[500];
   } block{};
   TransResult& r = block.record;
-  std::copy_n(job.text.begin(), std::min<std::size_t>(job.text.size(), 1025), r.Source);
+  std::copy_n(job.text.begin(), std::min(job.text.size(), job.mode.sourceUnits), r.Source);
   r.Success = job.mode.answer != Answer::Fail;
   const std::wstring t = Translation(job);
   const std::size_t inField = std::min<std::size_t>(t.size(), 1025);
@@ -111,7 +117,7 @@ void Reply(const Job& job) {
 DWORD WINAPI Worker(void* param) {
   std::unique_ptr<Job> job(static_cast<Job*>(param));
   if (job->mode.when == When::Held) WaitForSingleObject(released, INFINITE);
-  else Sleep(job->mode.delayMs);
+  else Sleep(job->delayMs);
   for (int i = 0; i < job->mode.answers; ++i) Reply(*job);
   HMODULE module = job->module;
   job.reset();
@@ -133,8 +139,9 @@ void Translate(const char* entry, const wchar_t* text, const char* fromCode, con
       c.Sender = sender;
       c.TimeOut = timeOut;
       c.ThreadId = GetCurrentThreadId();
-      calls.push_back(c);
       job->mode = mode;
+      job->delayMs = mode.delaysMs[std::min(calls.size(), mode.delaysMs.size() - 1)];
+      calls.push_back(c);
     }
     if (job->mode.when == When::Never) return;
     if (job->mode.when == When::Sync) {

@@ -4,7 +4,9 @@
 //
 // A mode is a list of words separated by blanks; later words win:
 //   when:   sync (default)  the callback comes inside the call, on the caller's thread
-//           async=<ms>      from a thread of the engine's own after <ms> milliseconds
+//           async=<ms>      from a thread of the engine's own after <ms> milliseconds;
+//                           a list "<ms>,<ms>,..." gives the n-th call since the mode
+//                           was set the n-th delay, and later calls the last
 //           held            from a thread of its own once OstrelleRelease is called
 //           never           no callback at all
 //   count:  twice           two callbacks with the same result for each call
@@ -13,6 +15,8 @@
 //           long            1500 units: the first 1025 fill the field, the rest
 //                           follow the record in memory
 //           echo            the time-out in decimal
+//   source: cut             Source holds the text's first 1024 units and a terminator,
+//                           not its first 1025
 #pragma once
 
 #include <windows.h>

@@ -332,3 +332,27 @@ TEST_F(EngineBinding, EachResultComesWithTheWholeTextOfItsCall) {
     EXPECT_EQ(calls, texts);
   }
 }
+
+TEST_F(EngineBinding, AResultWhoseSourceTheEngineCutShortGoesToTheCallItAnswers) {
+  // Two texts longer than the record under way in one direction, answered
+  // in reverse order by an engine that cuts Source at 1024 units and a
+  // terminator.
+  std::vector<WideString> texts;
+  for (const WideChar c : {L'x', L'y'}) texts.push_back(L"Long " + WideString(1, c) + WideString(1100, L'.'));
+  for (const Dir d : {Dir::Send, Dir::Receive}) {
+    SCOPED_TRACE(d == Dir::Send ? "send" : "receive");
+    Control("async=300,0 cut");
+    deliveries.clear();
+    Target target(journal);
+    for (const WideString& text : texts) Translate(d, target, text);
+    ASSERT_TRUE(PumpUntil([&] { return deliveries.size() == texts.size() && Answered() == CallCount(); }, 5000));
+    EXPECT_EQ(deliveries[0].source, texts[1].substr(0, 1024));
+    EXPECT_EQ(deliveries[1].source, texts[0].substr(0, 1024));
+    const WideString to = d == Dir::Send ? L"[en] " : L"[zh] ";
+    for (const Delivery& delivery : deliveries) {
+      EXPECT_EQ(delivery.call.substr(0, delivery.source.size()), delivery.source);
+      EXPECT_EQ(delivery.translation, (to + delivery.call).substr(0, TTransResult::TextUnits));
+    }
+    EXPECT_NE(deliveries[0].call, deliveries[1].call);
+  }
+}

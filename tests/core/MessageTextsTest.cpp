@@ -80,7 +80,7 @@ TEST_F(MessageTextsTest, KeptTextsFollowTheLanguageAndEveryChangeOfTheirFile) {
   EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"");
   EXPECT_EQ(ReadFileBytes(dir.File(L"ENU.ini")), std::string("\xFF\xFE\r\0\n\0", 6));
 
-  Write(L"ENU.ini", L"[Hint]\r\nI_SAY=I say:\r\n");
+  Write(L"ENU.ini", L"[Hint]\r\nI_SAY=I say:\r\nSAY_WORD=says:\r\n");
   Write(L"CHS.ini", L"[Hint]\r\nI_SAY=\x6211\x8BF4\xFF1A\r\n");
   EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"I say:");
   EXPECT_EQ(texts.Get(dir.Path(), 0, L"I_SAY"), L"\x6211\x8BF4\xFF1A");
@@ -91,8 +91,11 @@ TEST_F(MessageTextsTest, KeptTextsFollowTheLanguageAndEveryChangeOfTheirFile) {
     const HANDLE held = CreateFileW(dir.File(L"ENU.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(texts.Get(dir.Path(), 1, L"I_SAY"), L"I say:");
+    // A text first looked up meanwhile cannot be read: it is not kept.
+    EXPECT_EQ(texts.Get(dir.Path(), 1, L"SAY_WORD"), L"");
     CloseHandle(held);
   }
+  EXPECT_EQ(texts.Get(dir.Path(), 1, L"SAY_WORD"), L"says:");
 
   // An edit of the same size, saved a moment later, shows.
   Write(L"ENU.ini", L"[Hint]\r\nI_SAY=I tell\r\n");

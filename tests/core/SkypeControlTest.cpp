@@ -180,6 +180,35 @@ TEST_F(SkypeControl, SentMessagesReachTheClient) {
   EXPECT_EQ(client.Sent().size(), 2u);
 }
 
+TEST_F(SkypeControl, AMessageNamesItsAuthorsHandle) {
+  struct Authors : TObject {
+    std::vector<WideString> Handles;
+    void MessageStatus(TObject*, const TSkypeChatMessage& message, Integer) { Handles.push_back(message.FromHandle()); }
+  } authors;
+  skype->OnMessageStatus = MakeEvent<&Authors::MessageStatus>(&authors);
+  skype->Connect();
+  // Received: from the one named, else from a dialog's partner, else from
+  // a group's first member after the own user.
+  const struct {
+    const wchar_t* chat;
+    const wchar_t* named;
+    const wchar_t* author;
+  } cases[] = {
+      {L"#alice", L"", L"alice"},
+      {L"#group", L"", L"alice"},
+      {L"#group", L"bob.smith", L"bob.smith"},
+  };
+  for (const auto& c : cases) client.FireMessageStatus(c.chat, L"hi", 2, c.named);
+  ASSERT_TRUE(PumpUntil([&] { return authors.Handles.size() == std::size(cases); }, 5000));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(authors.Handles[i], cases[i].author) << i;
+
+  // Sent: from the own user; to a user without a dialog, from no one known.
+  EXPECT_EQ(skype->SendMessage(L"alice", L"hi").FromHandle(), L"me.here");
+  EXPECT_EQ(skype->Chats().Item(2).SendMessage(L"hi").FromHandle(), L"me.here");
+  const TSkypeChatMessage toStranger = skype->SendMessage(L"stranger", L"hi");
+  EXPECT_EQ(RaisedText([&] { toStranger.FromHandle(); }), L"The message names no author");
+}
+
 TEST_F(SkypeControl, EventsArriveOnTheMainThreadWhileItPumps) {
   skype->Loaded();  // connects, as when the form is read
   client.FireAttachmentStatus(0);

@@ -15,10 +15,12 @@ class ReceivedTranslation : public MonitorTest {
                      {L"#group", L"Group", L"", {kMe, kAlice, kBob, kCarol}}});
   }
 
-  void Receive(const std::wstring& chat, const std::wstring& body) {
-    client.FireMessageStatus(chat, body, 2);
+  void Receive(const std::wstring& chat, const std::wstring& body, const std::wstring& author = {}) {
+    client.FireMessageStatus(chat, body, 2, author);
     WaitForAnswers();
   }
+
+  static std::wstring GroupFile() { return ProgramFolder() + L"History\\" + Today() + L".dat"; }
 
   static std::wstring LastRecord(const std::wstring& path, std::size_t size) {
     const std::wstring stored = ReadUtf16(path);
@@ -75,10 +77,69 @@ TEST_F(ReceivedTranslation, AGroupWindowWithoutPartnerStoresDirectlyInTheHistory
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice Liddell, bob.smith, Carol King");
   ASSERT_NE(monitor, nullptr);
   Receive(L"#group", L"Hi all");
-  // No handle between the time and the word: two blanks.
-  const std::wstring record = L"  " + Hint(L"SAY_WORD") + L"\rHi all\r{ [zh-CN] Hi all }";
+  // Between the time and the word the author: the first member after the own user.
+  const std::wstring record = L" alice " + Hint(L"SAY_WORD") + L"\rHi all\r{ [zh-CN] Hi all }";
   EXPECT_EQ(ColorOf(monitor, record), kGreen) << testing::PrintToString(Display(monitor));
   EXPECT_EQ(LastRecord(ProgramFolder() + L"History\\" + Today() + L".dat", record.size() + 2), record + L"\r\n");
+}
+
+TEST_F(ReceivedTranslation, AGroupMessageNamesItsAuthorAndADialogMessageThePartnerHandle) {
+  TfrmSkype_Monitor* const group = OpenMonitor(L"alice, Bob Smith, carol");
+  TfrmSkype_Monitor* const dialog = OpenMonitor(L"Alice");
+  ASSERT_TRUE(group && dialog);
+  const std::wstring said = Hint(L"SAY_WORD") + L"\r";
+  const std::wstring translated = L"Hi all\r{ [zh-CN] Hi all }", failed = L"Hi all\r" + Hint(L"TANSLATE_TIMEOUT");
+  const std::wstring braced = L"Hi all\t\r{ \x5927\x5BB6\x597D }";
+  // Mostly the same text, so that an author left over from an earlier
+  // message would show in a later one. A message that carries its
+  // translation is shown with no blank before the word, and not stored.
+  const struct {
+    const char* what;
+    const wchar_t* chat;
+    const wchar_t* author;
+    const char* engine;
+    std::wstring body;
+    TfrmSkype_Monitor* monitor;
+    std::wstring shown;
+    bool stored;
+  } cases[] = {
+      {"group, failed", L"#group", L"carol", "async=10 fail", L"Hi all", group, L" carol " + said + failed, true},
+      {"group, translated", L"#group", L"bob.smith", "async=10 translate", L"Hi all", group,
+       L" bob.smith " + said + translated, true},
+      {"group, braces", L"#group", L"carol", "sync", braced, group, L" carol" + said + braced, false},
+      {"dialog, translated", L"#alice", L"carol", "async=10 translate", L"Hi all", dialog, L" alice " + said + translated,
+       true},
+      {"dialog, braces", L"#alice", L"carol", "sync", braced, dialog, L" Alice" + said + braced, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetEngineMode(c.engine);
+    c.monitor->mniCleanClick(c.monitor);
+    Receive(c.chat, c.body, c.author);
+    EXPECT_EQ(ColorOf(c.monitor, c.shown), kGreen) << testing::PrintToString(Display(c.monitor));
+    if (c.stored) {
+      const std::wstring file = c.monitor == group ? GroupFile() : HistoryFile(L"alice");
+      EXPECT_EQ(LastRecord(file, c.shown.size() + 2), c.shown + L"\r\n");
+    }
+  }
+}
+
+TEST_F(ReceivedTranslation, GroupResultsAnsweredInReverseOrderNameTheirOwnAuthors) {
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"alice, Bob Smith, carol");
+  ASSERT_NE(monitor, nullptr);
+  SetEngineMode("async=300,0 translate");
+  client.FireMessageStatus(L"#group", L"First", 2, L"carol");
+  client.FireMessageStatus(L"#group", L"Second", 2, L"bob.smith");
+  ASSERT_TRUE(PumpUntil([] { return EngineCalls() == 2; }, 5000));
+  ASSERT_TRUE(WaitForAnswers());
+  const std::wstring said = L" " + Hint(L"SAY_WORD") + L"\r";
+  const std::wstring first = L" carol" + said + L"First\r{ [zh-CN] First }";
+  const std::wstring second = L" bob.smith" + said + L"Second\r{ [zh-CN] Second }";
+  const std::wstring shown = Display(monitor);
+  EXPECT_LT(shown.find(second), shown.find(first)) << testing::PrintToString(shown);
+  EXPECT_NE(shown.find(first), std::wstring::npos) << testing::PrintToString(shown);
+  const std::wstring stored = ReadUtf16(GroupFile());
+  for (const std::wstring& record : {first, second}) EXPECT_NE(stored.find(record + L"\r\n"), std::wstring::npos);
 }
 
 TEST_F(ReceivedTranslation, ReadsTheTranslationAloudInTheSendLanguage) {
