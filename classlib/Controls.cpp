@@ -362,8 +362,10 @@ AnsiString TControl::GetText() {
   auto n = static_cast<int>(Perform(WM_GETTEXTLENGTH));
   if (n <= 0) return {};
   // A rich edit on the 2.0 library counts characters, not the bytes they
-  // take on a double-byte code page.
-  n *= 2;
+  // take in the system code page (up to four in UTF-8).
+  CPINFO codePage{};
+  GetCPInfo(CP_ACP, &codePage);
+  n *= std::max(static_cast<int>(codePage.MaxCharSize), 1);
   std::vector<char> buf(n + 1);
   auto got = static_cast<int>(Perform(WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(buf.data())));
   return AnsiString(buf.data(), std::clamp(got, 0, n));

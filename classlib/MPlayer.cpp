@@ -169,15 +169,28 @@ void TMediaPlayer::Dispatch(TMessage& m) {
     case WM_LBUTTONUP: {
       const int pressed = pressed_;
       if (pressed == kMPButtonCount) return;
-      pressed_ = kMPButtonCount;
-      if (GetCapture() == WindowHandle()) ReleaseCapture();
-      Invalidate();
+      LetGo();
       // Released over the button it was pressed on.
       if (ButtonAt(p) == pressed) ButtonClick(static_cast<TMPBtnType>(pressed));
       return;
     }
+    case WM_CAPTURECHANGED:
+      // Another window took the mouse. A capture given up to no window
+      // keeps the press: the skin's panel over the player does that on
+      // purpose and passes the release of a click on.
+      if (m.LParam && reinterpret_cast<HWND>(m.LParam) != WindowHandle()) LetGo();
+      break;
+    case WM_CANCELMODE: LetGo(); break;
   }
   TCustomControl::Dispatch(m);
+}
+
+void TMediaPlayer::LetGo() {
+  // A later release, even over the button, is no click of this press.
+  if (pressed_ == kMPButtonCount) return;
+  pressed_ = kMPButtonCount;
+  if (GetCapture() == WindowHandle()) ReleaseCapture();
+  Invalidate();
 }
 
 void TMediaPlayer::ButtonClick(TMPBtnType button) {

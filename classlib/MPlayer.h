@@ -82,6 +82,9 @@ class TMediaPlayer : public TCustomControl {
   void Paint() override;
 
  private:
+  // The pressed button comes up, the capture goes.
+  void LetGo();
+
   TOwn<TMCIPlayer> device_;
   TButtonSet visibleButtons_ = kAllMPButtons;
   TButtonSet enabledButtons_ = kAllMPButtons;

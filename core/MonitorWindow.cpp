@@ -405,12 +405,14 @@ void TfrmSkype_Monitor::AddDisplayLine(const WideString& line, TColor color) {
   if (!HandleAllocated()) return;
   const HWND display = edtReceive->Handle();
   // The display is read-only: an undo stack would only grow with it.
-  SendMessageW(display, EM_SETUNDOLIMIT, 0, 0);
+  SendWindowMessage(display, EM_SETUNDOLIMIT, 0, 0);
   // The line goes in at the end, in the control's own positions (a line
-  // break counts one): adding it through the lines would walk every line
-  // shown, each time a little longer all day.
+  // break counts one, any character one, also in an 8-bit window): adding
+  // it through the lines would walk every line shown, each time a little
+  // longer all day.
   GETTEXTLENGTHEX length{GTL_NUMCHARS | GTL_PRECISE, 1200};
-  const auto end = static_cast<LONG>(SendMessageW(display, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
+  const auto end =
+      static_cast<LONG>(SendWindowMessage(display, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0));
   TUcStrings& lines = *edtReceive->Lines();
   const WideString text = WideAdjustLineBreaks(line + L"\r\n", static_cast<TUcMemoStrings&>(lines).LineBreakStyle());
   // Put in, coloured and scrolled to the end without drawing, then drawn
@@ -419,12 +421,12 @@ void TfrmSkype_Monitor::AddDisplayLine(const WideString& line, TColor color) {
   const TChangeNoticesOff quiet(display);
   DuringUpdate(lines, [&] {
     CHARRANGE range{end, end};
-    SendMessageW(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
-    SendMessageW(display, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendWindowMessage(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendWindowTextMessage(display, EM_REPLACESEL, FALSE, text);
     range.cpMax = -1;
-    SendMessageW(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendWindowMessage(display, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
     edtReceive->SelAttributes()->SetColor(color);
-    SendMessageW(display, EM_SCROLLCARET, 0, 0);
+    SendWindowMessage(display, EM_SCROLLCARET, 0, 0);
   });
 }
 
@@ -502,8 +504,8 @@ void TfrmSkype_Monitor::ClearInput() {
   // once, then again when the skin follows the text change.
   const HWND input = edtInput->Handle();
   CHARRANGE all{0, -1};
-  SendMessageW(input, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
-  SendMessageW(input, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+  SendWindowMessage(input, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+  SendWindowTextMessage(input, EM_REPLACESEL, FALSE, WideString());
 }
 
 void TfrmSkype_Monitor::SendToConversation(const WideString& message, const WideString& partnerHandle,

@@ -203,7 +203,14 @@ bool TSkinButton::BeforeMessage(TMessage& m) {
       return false;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      if (GetFocus() != window_) SetFocus(window_);
+      if (GetFocus() != window_) {
+        // The focus change runs the button's OnEnter and the OnExit of the
+        // control that had the focus: either may free the button and this
+        // skinner.
+        const TFreeWatch watch(*this);
+        SetFocus(window_);
+        if (watch.Gone()) return false;
+      }
       SetPressed(true);
       PaintWindow(nullptr);
       if (control_ && subclassOption_ == 0) ForwardMouseDown(m);

@@ -219,11 +219,11 @@ void TUcRichEditStrings::Create(TUcCustomRichEdit* richEdit) {
 TRichEditStrings* TUcRichEditStrings::AnsiLines() const { return static_cast<TCustomRichEdit*>(richEdit_)->Lines(); }
 
 TChangeNoticesOff::TChangeNoticesOff(HWND edit)
-    : edit_(edit), mask_(static_cast<LPARAM>(SendMessageW(edit, EM_GETEVENTMASK, 0, 0))) {
-  SendMessageW(edit_, EM_SETEVENTMASK, 0, mask_ & ~ENM_CHANGE);
+    : edit_(edit), mask_(static_cast<LPARAM>(SendWindowMessage(edit, EM_GETEVENTMASK, 0, 0))) {
+  SendWindowMessage(edit_, EM_SETEVENTMASK, 0, mask_ & ~ENM_CHANGE);
 }
 
-TChangeNoticesOff::~TChangeNoticesOff() { SendMessageW(edit_, EM_SETEVENTMASK, 0, mask_); }
+TChangeNoticesOff::~TChangeNoticesOff() { SendWindowMessage(edit_, EM_SETEVENTMASK, 0, mask_); }
 
 void TUcRichEditStrings::SetTextStr(const WideString& value) {
   HWND wnd = richEdit_->Handle();

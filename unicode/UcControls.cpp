@@ -317,6 +317,18 @@ LRESULT GetNotifyFormatAnswer(HWND asking) {
   return NFR_ANSI;
 }
 
+bool TakesWideMessages(HWND window) { return IsUnicodePlatform && IsWindowUnicode(window); }
+
+LRESULT SendWindowMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return TakesWideMessages(window) ? SendMessageW(window, msg, wParam, lParam)
+                                   : SendMessageA(window, msg, wParam, lParam);
+}
+
+LRESULT SendWindowTextMessage(HWND window, UINT msg, WPARAM wParam, const WideString& text) {
+  if (TakesWideMessages(window)) return SendMessageW(window, msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
+  return SendMessageA(window, msg, wParam, reinterpret_cast<LPARAM>(ToAnsi(text).c_str()));
+}
+
 // ---- the trap ----
 
 IMPLEMENT_CLASS(TWinControlTrap)

@@ -123,6 +123,15 @@ class TWinControlTrap : public TComponent {
 // NFR_UNICODE for Unicode windows (and the one being made), else NFR_ANSI.
 LRESULT GetNotifyFormatAnswer(HWND asking);
 
+// Messages in the window's character set: wide to a Unicode window on the
+// Unicode platform, else 8-bit (off that platform the wide calls do
+// nothing).
+bool TakesWideMessages(HWND window);
+LRESULT SendWindowMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// A message whose lParam is a text: the wide text, or its 8-bit form in
+// the system code page.
+LRESULT SendWindowTextMessage(HWND window, UINT msg, WPARAM wParam, const WideString& text);
+
 // ---- WM_CHAR for 8-bit handlers ----
 
 bool IsTextMessage(UINT msg);

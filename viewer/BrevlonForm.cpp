@@ -91,12 +91,12 @@ class TRichEditAppender {
  public:
   explicit TRichEditAppender(TUcRichEdit* edit)
       : lines_(static_cast<TUcMemoStrings*>(edit->Lines())), window_(edit->Handle()), quiet_(window_) {
-    Send(EM_SETUNDOLIMIT, 0, 0);
-    Send(WM_SETREDRAW, FALSE, 0);
+    SendWindowMessage(window_, EM_SETUNDOLIMIT, 0, 0);
+    SendWindowMessage(window_, WM_SETREDRAW, FALSE, 0);
   }
   // Also when a file fails: what was appended shows, scrolled to its end.
   ~TRichEditAppender() {
-    Send(WM_SETREDRAW, TRUE, 0);
+    SendWindowMessage(window_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(window_, nullptr, TRUE);
     PostMessageA(window_, WM_VSCROLL, SB_BOTTOM, 0);
   }
@@ -105,22 +105,16 @@ class TRichEditAppender {
 
   // The text of a string list that holds Text, as one more line.
   void Append(const WideString& text) {
-    if (!IsWindowUnicode(window_)) {
+    if (!TakesWideMessages(window_)) {
       lines_->Add(ListText(text));  // the lines' 8-bit path
       return;
     }
     // The line after the last: the text so far ends with a line break.
-    Send(EM_SETSEL, MAXINT, MAXINT);
+    SendMessageW(window_, EM_SETSEL, MAXINT, MAXINT);
     lines_->InsertAtCaret(ListText(text) + L"\r\n");
   }
 
  private:
-  // Messages that carry no text, to a Unicode window or not.
-  LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam) const {
-    return IsWindowUnicode(window_) ? SendMessageW(window_, msg, wParam, lParam)
-                                    : SendMessageA(window_, msg, wParam, lParam);
-  }
-
   TUcMemoStrings* lines_;
   HWND window_;
   const TChangeNoticesOff quiet_;  // after the window it is made for

@@ -648,6 +648,27 @@ TEST_F(ComCtrls, ARichEditKeepsItsLinesInARichEditWindow) {
   EXPECT_EQ(edit->Lines()->Count(), 0);
 }
 
+// Where the system code page is UTF-8 (run by the test entry with such a
+// locale): the control counts its characters, each up to four bytes of
+// its 8-bit text.
+TEST_F(ComCtrls, OnAUtf8CodePageARichEditsTextReadsBackWhole) {
+  if (GetACP() != CP_UTF8) GTEST_SKIP() << "needs the system code page 65001, not " << GetACP();
+  auto* edit = Add<TRichEdit>({10, 10, 300, 200});
+  const struct {
+    const char* name;
+    AnsiString text;
+  } cases[] = {
+      {"two bytes", "caf\xC3\xA9"},                 // é
+      {"three bytes", "\xE4\xB8\xAD\xE6\x96\x87"},  // 中文
+      {"four bytes", "\xF0\x9F\x98\x80"},           // an emoji outside the 16-bit range
+      {"all on two lines", "\xC3\xA9\xE4\xB8\xAD\r\n\xF0\x9F\x98\x80 x"},
+  };
+  for (const auto& c : cases) {
+    edit->SetText(c.text);
+    EXPECT_EQ(edit->GetText(), c.text) << c.name;
+  }
+}
+
 TEST_F(ComCtrls, ColouredTextGoesToARichTextFileAndComesBack) {
   TempDir dir;
   auto* edit = Add<TRichEdit>({10, 10, 300, 200});

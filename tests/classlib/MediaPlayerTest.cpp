@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <functional>
 #include <thread>
 
 #include "Forms.h"
@@ -122,6 +123,38 @@ TEST_F(MediaPlayerControl, AClickOnAButtonDrivesTheDevice) {
 
   device->Close();
   EXPECT_TRUE(DeleteFileW(dir.File(L"clip.mpg").c_str()));
+}
+
+// Between a press on Play and a release over it, the mouse may go to
+// another window: the release is then no click of that press. A capture
+// given up to no window keeps the press (the skin's panel over the player
+// does so and passes the release of a click on).
+TEST_F(MediaPlayerControl, APressLostToAnotherWindowIsNoClick) {
+  clicks_.doDefault = false;
+  const HWND player = player_->Handle();
+  const HWND other = form_->Handle();
+  const struct {
+    const char* name;
+    std::function<void()> between;
+    bool clicks;
+  } cases[] = {
+      {"nothing", [] {}, true},
+      {"capture given up to no window", [] { ReleaseCapture(); }, true},
+      {"another window takes the capture", [&] { SetCapture(other); }, false},
+      {"cancel mode", [&] { SendMessageA(player, WM_CANCELMODE, 0, 0); }, false},
+  };
+  for (const auto& c : cases) {
+    clicks_.buttons.clear();
+    SendMessageA(player, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 15));
+    EXPECT_EQ(GetCapture(), player) << c.name;
+    c.between();
+    if (!c.clicks) {
+      EXPECT_NE(GetCapture(), player) << c.name;
+    }
+    ReleaseCapture();
+    SendMessageA(player, WM_LBUTTONUP, 0, MAKELPARAM(15, 15));
+    EXPECT_EQ(clicks_.buttons, c.clicks ? std::vector<TMPBtnType>{btPlay} : std::vector<TMPBtnType>{}) << c.name;
+  }
 }
 
 TEST(MediaPlayer, PlaysAWaveClipStoredAsMpgFromAWorkerThread) {

@@ -282,16 +282,37 @@ TEST_F(SkinControlTest, AControlFreedByItsOwnHandlingTakesItsSkinnerAlongUntouch
     // the mouse presses and releases.
     std::function<POINT(TFreer&)> make;
   };
+  // A skinned button at the top left, to be freed.
+  const auto button = [this](TFreer& f) {
+    auto* b = New<TButton>(form_.get());
+    b->SetParent(form_.get());
+    b->SetBounds(20, 20, 100, 30);
+    Attach<TSkinButton>(b);
+    f.victim = b;
+    return b;
+  };
   const TCase cases[] = {
       {"button freed by its OnMouseUp",
-       [this](TFreer& f) {
-         auto* button = New<TButton>(form_.get());
-         button->SetParent(form_.get());
-         button->SetBounds(20, 20, 100, 30);
-         button->OnMouseUp = MakeEvent<&TFreer::MouseEvent>(&f);
-         Attach<TSkinButton>(button);
-         f.victim = button;
-         return CenterOf(button->Handle());
+       [&](TFreer& f) {
+         TButton* b = button(f);
+         b->OnMouseUp = MakeEvent<&TFreer::MouseEvent>(&f);
+         return CenterOf(b->Handle());
+       }},
+      // The skinner gives the button the focus before it handles the press.
+      {"button freed by its OnEnter",
+       [&](TFreer& f) {
+         TButton* b = button(f);
+         b->OnEnter = MakeEvent<&TFreer::Event>(&f);
+         return CenterOf(b->Handle());
+       }},
+      {"button freed by the OnExit of the control that had the focus",
+       [&](TFreer& f) {
+         auto* edit = New<TEdit>(form_.get());
+         edit->SetParent(form_.get());
+         edit->SetBounds(250, 200, 100, 24);  // clear of the later cases' controls
+         edit->OnExit = MakeEvent<&TFreer::Event>(&f);
+         edit->SetFocus();
+         return CenterOf(button(f)->Handle());
        }},
       // The system tracks the held arrow of the bar laid over the memo's.
       {"memo freed by a timer while its scroll arrow is held",

@@ -4,6 +4,8 @@
 // run in a test entry of their own on the Chinese code page (936).
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Screenshot.h"
 #include "TestEnvironment.h"
 #include "EightBitPlatform.h"
@@ -473,6 +475,29 @@ TEST_F(UcComCtrls, OffTheUnicodePlatformARichEditSelectsInItsWideText) {
 TEST_F(UcComCtrls, OffTheUnicodePlatformOnADoubleByteCodePageARichEditSelectsInItsWideText) {
   if (GetACP() != 936) GTEST_SKIP() << "needs the system code page 936";
   ExpectEightBitSelectionsInTheWideText();
+}
+
+// On either platform, with the wide messages failing as they do off the
+// Unicode platform.
+TEST_F(UcComCtrls, ChangeNoticesGoOffAndTheEventMaskComesBackOnEitherPlatform) {
+  constexpr LPARAM mask = ENM_CHANGE | ENM_SELCHANGE;
+  for (const bool unicodePlatform : {true, false}) {
+    SCOPED_TRACE(unicodePlatform ? "Unicode platform" : "8-bit platform");
+    std::optional<TEightBitPlatform> platform;
+    if (!unicodePlatform) platform.emplace();
+    TUcRichEdit* edit = RichEdit();
+    const HWND h = edit->Handle();
+    ASSERT_EQ(IsWindowUnicode(h) != FALSE, unicodePlatform);
+    SendMessageA(h, EM_SETEVENTMASK, 0, mask);
+    {
+      const TWideMessagesFail wide;
+      ASSERT_TRUE(wide.Installed());
+      const TChangeNoticesOff quiet(h);
+      EXPECT_EQ(SendMessageA(h, EM_GETEVENTMASK, 0, 0), ENM_SELCHANGE);
+    }
+    EXPECT_EQ(SendMessageA(h, EM_GETEVENTMASK, 0, 0), mask);
+    Free(edit);
+  }
 }
 
 TEST_F(UcComCtrls, LinesAddedInColourKeepTheirColours) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ClassesWin.h"
+#include "EightBitPlatform.h"
 #include "MonitorDriver.h"
 #include "Screenshot.h"
 #include "SpeechServer.h"
@@ -47,6 +48,38 @@ TEST_F(OutgoingPath, EnterSendsTheTrimmedInputAndShowsAndStoresItInBlue) {
   const std::wstring stored = ReadUtf16(HistoryFile(L"alice"));
   EXPECT_EQ(stored.rfind(L"\xFEFF" + Today() + L" ", 0), 0u) << testing::PrintToString(stored);
   EXPECT_EQ(stored.substr(stored.size() - shown.size() - 2), shown + L"\r\n");
+}
+
+// Off the Unicode platform the monitor's boxes are 8-bit windows and the
+// wide messages do nothing. Each line goes in at the end of the display.
+TEST_F(OutgoingPath, OffTheUnicodePlatformTheSentMessagesShowInBlueAndTheInputIsCleared) {
+  const TEightBitPlatform platform;
+  TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_FALSE(IsWindowUnicode(monitor->edtReceive->Handle()));
+  ASSERT_FALSE(IsWindowUnicode(monitor->edtInput->Handle()));
+  const std::vector<std::wstring> messages{L"Hello", L"Caf\xE9 again"};
+  {
+    const TWideMessagesFail wide;
+    ASSERT_TRUE(wide.Installed());
+    for (const std::wstring& message : messages) {
+      Type(monitor, message);
+      PressEnter(monitor);
+      EXPECT_EQ(monitor->edtInput->Text(), L"") << testing::PrintToString(message);
+    }
+  }
+  // The 8-bit text as the system code page holds it.
+  const std::wstring said = AnsiStringToWide(WideStringToAnsi(Hint(L"I_SAY")));
+  std::size_t from = 0;
+  for (const std::wstring& message : messages) {
+    const std::wstring shown = said + L"\r" + message + L"\t\r{ [en] " + message + L" }\r";
+    const std::size_t at = Display(monitor).find(shown, from);
+    ASSERT_NE(at, std::wstring::npos) << testing::PrintToString(Display(monitor));
+    EXPECT_EQ(ColorOf(monitor, shown), kBlue) << testing::PrintToString(message);
+    from = at + shown.size();
+  }
+  EXPECT_EQ(from, Display(monitor).size());
+  CloseAll();
 }
 
 // Records the characters that reach the input box's key handler.

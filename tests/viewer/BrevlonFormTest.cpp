@@ -10,7 +10,6 @@
 #include "BrevlonForm.h"
 #include "EightBitPlatform.h"
 #include "HistoryWriter.h"
-#include "ImportSwap.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -60,17 +59,6 @@ struct CutAtTheTextLimit {
     return CallWindowProcW(original, w, msg, wParam, reinterpret_cast<LPARAM>(text.c_str()));
   }
 };
-
-// A system without the wide interface answers nothing to wide messages
-// for the windows it makes, which are not Unicode.
-LRESULT WINAPI SendMessageWWithoutTheWideInterface(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!IsWindowUnicode(window)) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return 0;
-  }
-  return CallWindowProcW(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)), window, msg, wParam,
-                         lParam);
-}
 
 // Day files of a partner in the program directory's history folder,
 // removed again after the test.
@@ -179,7 +167,7 @@ TEST_F(BrevlonForm, OffTheUnicodePlatformTheFilesGoInThroughTheViewsEightBitLine
   ASSERT_FALSE(IsWindowUnicode(view));
   const LRESULT events = SendMessageA(view, EM_GETEVENTMASK, 0, 0);
   {
-    const TImportSwap wide("user32.dll", "SendMessageW", reinterpret_cast<const void*>(&SendMessageWWithoutTheWideInterface));
+    const TWideMessagesFail wide;
     ASSERT_TRUE(wide.Installed());
     form->btnQueryAllClick(form);
   }
