@@ -227,15 +227,15 @@ TChangeNoticesOff::~TChangeNoticesOff() { SendWindowMessage(edit_, EM_SETEVENTMA
 
 void TUcRichEditStrings::SetTextStr(const WideString& value) {
   HWND wnd = richEdit_->Handle();
-  const auto mask = static_cast<LPARAM>(SendMessageW(wnd, EM_GETEVENTMASK, 0, 0));
-  SendMessageW(wnd, EM_SETEVENTMASK, 0, mask & ~ENM_CHANGE);
+  const auto mask = static_cast<LPARAM>(SendWindowMessage(wnd, EM_GETEVENTMASK, 0, 0));
+  SendWindowMessage(wnd, EM_SETEVENTMASK, 0, mask & ~ENM_CHANGE);
   try {
     TUcMemoStrings::SetTextStr(value);
   } catch (...) {
-    SendMessageW(wnd, EM_SETEVENTMASK, 0, mask | ENM_CHANGE);
+    SendWindowMessage(wnd, EM_SETEVENTMASK, 0, mask | ENM_CHANGE);
     throw;
   }
-  SendMessageW(wnd, EM_SETEVENTMASK, 0, mask | ENM_CHANGE);
+  SendWindowMessage(wnd, EM_SETEVENTMASK, 0, mask | ENM_CHANGE);
 }
 
 void TUcRichEditStrings::AddStrings(const TStringsT<WideString>& strings) {
@@ -317,7 +317,7 @@ void TUcCustomRichEdit::CreateWindowHandle(const TCreateParams& params) {
 
 void TUcCustomRichEdit::CreateWnd() {
   TCustomRichEdit::CreateWnd();
-  if (ActiveImmAvailable()) SendMessageW(WindowHandle(), EM_SETEDITSTYLE, SES_USEAIMM, SES_USEAIMM);
+  if (ActiveImmAvailable()) SendWindowMessage(WindowHandle(), EM_SETEDITSTYLE, SES_USEAIMM, SES_USEAIMM);
 }
 
 void TUcCustomRichEdit::KeyDown(Word& key, TShiftState shift) {
@@ -345,7 +345,7 @@ void TUcCustomRichEdit::SetText(const WideString& v) {
     // The control knows its mark in lower case only.
     if (rtf[1] == '\\')
       for (std::size_t i = 2; i < 5; ++i) rtf[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(rtf[i])));
-    SendMessageW(Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how), Ptr(rtf.c_str()));
+    SendWindowMessage(Handle(), EM_SETTEXTEX, reinterpret_cast<WPARAM>(&how), Ptr(rtf.c_str()));
     return;
   }
   if (v == Text()) return;
@@ -355,28 +355,28 @@ void TUcCustomRichEdit::SetText(const WideString& v) {
 int TUcCustomRichEdit::TextPosition(int controlPosition) {
   if (controlPosition <= 0 || !KeepsLoneCRs()) return controlPosition;
   HWND wnd = Handle();
-  const auto line = static_cast<int>(SendMessageW(wnd, EM_EXLINEFROMCHAR, 0, controlPosition));
+  const auto line = static_cast<int>(SendWindowMessage(wnd, EM_EXLINEFROMCHAR, 0, controlPosition));
   if (!WordWrap()) return controlPosition + line;
   // Wrapped lines end without a break: count only the real ones.
   int lengths = 0;
   for (int i = 0; i < line; ++i)
-    lengths += static_cast<int>(SendMessageW(wnd, EM_LINELENGTH, SendMessageW(wnd, EM_LINEINDEX, i, 0), 0));
-  return controlPosition + static_cast<int>(SendMessageW(wnd, EM_LINEINDEX, line, 0)) - lengths;
+    lengths += static_cast<int>(SendWindowMessage(wnd, EM_LINELENGTH, SendWindowMessage(wnd, EM_LINEINDEX, i, 0), 0));
+  return controlPosition + static_cast<int>(SendWindowMessage(wnd, EM_LINEINDEX, line, 0)) - lengths;
 }
 
 int TUcCustomRichEdit::ControlPosition(int textPosition) {
   if (textPosition <= 0 || !KeepsLoneCRs()) return textPosition;
   HWND wnd = Handle();
-  const auto lineCount = static_cast<int>(SendMessageW(wnd, EM_GETLINECOUNT, 0, 0));
+  const auto lineCount = static_cast<int>(SendWindowMessage(wnd, EM_GETLINECOUNT, 0, 0));
   int breaks = 0, counted = 0;
   for (int line = 0; line <= lineCount; ++line) {
-    const auto start = static_cast<int>(SendMessageW(wnd, EM_LINEINDEX, line, 0));
+    const auto start = static_cast<int>(SendWindowMessage(wnd, EM_LINEINDEX, line, 0));
     if (start < 0 || textPosition < start + breaks) break;
     if (start > counted) {  // a line break lies before this line
       ++breaks;
       ++counted;
     }
-    const auto length = static_cast<int>(SendMessageW(wnd, EM_LINELENGTH, start, 0));
+    const auto length = static_cast<int>(SendWindowMessage(wnd, EM_LINELENGTH, start, 0));
     counted += length;
     if (start + breaks <= textPosition && textPosition < start + breaks + length) break;
   }
@@ -386,7 +386,7 @@ int TUcCustomRichEdit::ControlPosition(int textPosition) {
 int TUcCustomRichEdit::GetSelStart() {
   if (!KeepsLoneCRs()) return GetWideSelStart(this);
   CHARRANGE range{};
-  SendMessageW(Handle(), EM_EXGETSEL, 0, Ptr(&range));
+  SendWindowMessage(Handle(), EM_EXGETSEL, 0, Ptr(&range));
   return TextPosition(range.cpMin);
 }
 
@@ -398,7 +398,7 @@ void TUcCustomRichEdit::SetSelStart(int value) {
 int TUcCustomRichEdit::GetSelLength() {
   if (!KeepsLoneCRs()) return GetWideSelLength(this);
   CHARRANGE range{};
-  SendMessageW(Handle(), EM_EXGETSEL, 0, Ptr(&range));
+  SendWindowMessage(Handle(), EM_EXGETSEL, 0, Ptr(&range));
   return TextPosition(range.cpMax) - TextPosition(range.cpMin);
 }
 

@@ -455,9 +455,12 @@ TEST_F(UcComCtrls, SelectionPositionsCountTwoUnitsPerLineBreak) {
   }
 }
 
-// Off the Unicode platform the rich edit is the class library's 8-bit one.
+// Off the Unicode platform the rich edit is the class library's 8-bit one,
+// and a wide message to it does nothing.
 void UcComCtrls::ExpectEightBitSelectionsInTheWideText() {
   TEightBitPlatform platform;
+  const TWideMessagesFail wide;
+  ASSERT_TRUE(wide.Installed());
   TUcRichEdit* edit = RichEdit();
   ASSERT_FALSE(IsWindowUnicode(edit->Handle()));
   const WideString text = kChinese + L"ab\r\n" + kEnglish + L"\r\n\r\ncd" + kChinese;
@@ -496,6 +499,27 @@ TEST_F(UcComCtrls, ChangeNoticesGoOffAndTheEventMaskComesBackOnEitherPlatform) {
       EXPECT_EQ(SendMessageA(h, EM_GETEVENTMASK, 0, 0), ENM_SELCHANGE);
     }
     EXPECT_EQ(SendMessageA(h, EM_GETEVENTMASK, 0, 0), mask);
+    Free(edit);
+  }
+}
+
+TEST_F(UcComCtrls, LinesSetOnEitherPlatformAreNoChangeOfTheUsers) {
+  for (const bool unicodePlatform : {true, false}) {
+    SCOPED_TRACE(unicodePlatform ? "Unicode platform" : "8-bit platform");
+    std::optional<TEightBitPlatform> platform;
+    if (!unicodePlatform) platform.emplace();
+    TUcRichEdit* edit = RichEdit();
+    edit->OnChange = MakeEvent<&UcComCtrlsEvents::Change>(&events);
+    events.log.clear();
+    {
+      const TWideMessagesFail wide;
+      ASSERT_TRUE(wide.Installed());
+      edit->Lines()->SetTextStr(L"first\r\nsecond");
+    }
+    EXPECT_EQ(std::count(events.log.begin(), events.log.end(), "change"), 0);
+    EXPECT_EQ(edit->Lines()->Get(1), L"second");
+    // Typing is reported again.
+    EXPECT_TRUE(SendMessageA(edit->Handle(), EM_GETEVENTMASK, 0, 0) & ENM_CHANGE);
     Free(edit);
   }
 }
