@@ -160,6 +160,9 @@ TEST(DemoTour, TranslatesBothWaysShowsTheHistoryAndExitsFromTheTray) {
   SendKey(VK_RETURN);
   EXPECT_TRUE(Shows(groupDisplay, L"{ [zh-CN] Welcome to the book club }"))
       << testing::PrintToString(WindowTextOf(groupDisplay));
+  // A group's line names who wrote.
+  EXPECT_TRUE(Shows(groupDisplay, L" carol.king 说：\r\nWelcome to the book club"))
+      << testing::PrintToString(WindowTextOf(groupDisplay));
   SaveScreen("demo-tour");
 
   // Bob's history in Brevlon, from the monitor's last tool button.
