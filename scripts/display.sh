@@ -27,8 +27,7 @@ on_exit() {
 run_exit_steps() {
   local step
   for step in "${EXIT_STEPS[@]}"; do eval "$step"; done
-  # Sourced more than once, it keeps the steps registered so far.
-declare -p EXIT_STEPS >/dev/null 2>&1 || EXIT_STEPS=()
+  EXIT_STEPS=()
 }
 
 # ---- the display ----

@@ -68,6 +68,9 @@ program_folders_state() {
   find "$BUILD_DIR/bin" "$RUN_DIR" -printf '%p %s %T@\n' 2>/dev/null | sort
 }
 
+# The lines of such a listing that are the build's program files.
+bin_entries() { awk -v dir="$BUILD_DIR/bin" 'index($0, dir "/") == 1 || index($0, dir " ") == 1'; }
+
 # Fails, saying what changed, when the listing is no longer Before. While
 # a demo runs in the run folder, what it writes there (history, settings)
 # is the demo's: then only the build's program files count.
@@ -75,10 +78,8 @@ check_program_folders() {
   local before=$1 after
   after=$(program_folders_state)
   [ "$after" = "$before" ] && return 0
-  if [ "$(head -n 1 <<<"$before")$(head -n 1 <<<"$after")" != "no demono demo" ]; then
-    local bin='index($0, dir "/") == 1 || index($0, dir " ") == 1'
-    [ "$(awk -v dir="$BUILD_DIR/bin" "$bin" <<<"$after")" = "$(awk -v dir="$BUILD_DIR/bin" "$bin" <<<"$before")" ] &&
-      return 0
+  if [ "${before%%$'\n'*}" = "demo running" ] || [ "${after%%$'\n'*}" = "demo running" ]; then
+    [ "$(bin_entries <<<"$after")" = "$(bin_entries <<<"$before")" ] && return 0
   fi
   echo "a run wrote into the build's program files or into $RUN_DIR" \
        "(or scripts/run started meanwhile):" >&2

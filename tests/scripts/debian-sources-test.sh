@@ -7,11 +7,11 @@ source "$here/../../scripts/debian-sources.sh"
 
 # check <name> <expected entry, or FAIL> <file=content>...
 check() {
-  local name=$1 expected=$2 spec
+  local name=$1 expected=$2 file
   shift 2
   export APT_DIR=$scratch/$name
   mkdir -p "$APT_DIR/sources.list.d"
-  for spec in "$@"; do printf '%s\n' "${spec#*=}" >"$APT_DIR/${spec%%=*}"; done
+  for file in "$@"; do printf '%s\n' "${file#*=}" >"$APT_DIR/${file%%=*}"; done
   local entry status
   entry=$(debian_source_entry bookworm 2>"$scratch/$name.err")
   status=$?
