@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "ClassesWin.h"
 
@@ -16,9 +17,14 @@ FARPROC EngineSetTransHostName = nullptr;
 
 namespace {
 
-WideString FieldText(const WideChar* field) {
-  return WideString(field, std::find(field, field + TTransResult::TextUnits, WideChar(0)));
+using TView = std::basic_string_view<WideChar>;
+
+// A text field of the record: up to its terminator, or all of it when full.
+TView FieldView(const WideChar* field) {
+  return TView(field, std::find(field, field + TTransResult::TextUnits, WideChar(0)) - field);
 }
+
+WideString FieldText(const WideChar* field) { return WideString(FieldView(field)); }
 
 enum TDirection { tdSend, tdReceive };
 
@@ -55,38 +61,22 @@ TLane* FindLane(std::uintptr_t sender, TDirection direction) {
   return it == liveTargets.end() ? nullptr : &it->second.lanes[direction];
 }
 
-// The units of the record's Source. This and the matching below allocate
-// nothing, so a result is matched even when memory runs out.
-std::size_t SourceLength(const TTransResult& record) {
-  return std::find(record.Source, record.Source + TTransResult::TextUnits, WideChar(0)) - record.Source;
-}
-
-// Whether the record's Source is Text as the record holds it: its first
-// units.
-bool SourceIs(const TTransResult& record, const WideString& text) {
-  const std::size_t length = SourceLength(record);
-  return length == std::min(text.size(), TTransResult::TextUnits) &&
-         std::equal(record.Source, record.Source + length, text.begin());
-}
-
-// Whether Text begins with the record's Source, which is not empty: an
-// engine may cut a long text shorter than the field.
-bool SourceBegins(const TTransResult& record, const WideString& text) {
-  const std::size_t length = SourceLength(record);
-  return length > 0 && length <= text.size() && std::equal(record.Source, record.Source + length, text.begin());
-}
-
 // Takes the call of the lane that the record answers into Source; false
 // when every call has had its answer, so that an engine answering twice
-// sends and stores nothing twice.
+// sends and stores nothing twice. Allocates nothing, so a result is
+// matched even when memory runs out.
 bool TakeAwaited(TLane& lane, const TTransResult& record, WideString& source) {
   if (lane.awaited.empty()) return false;
-  const auto oldestWhere = [&](bool (*matches)(const TTransResult&, const WideString&)) {
-    return std::find_if(lane.awaited.begin(), lane.awaited.end(),
-                        [&](const WideString& text) { return matches(record, text); });
+  const TView held = FieldView(record.Source);
+  const auto oldestWhere = [&](auto matches) {
+    return std::find_if(lane.awaited.begin(), lane.awaited.end(), matches);
   };
-  auto call = oldestWhere(&SourceIs);
-  if (call == lane.awaited.end()) call = oldestWhere(&SourceBegins);
+  // The text as the record holds it (its first units); else one that
+  // begins with it, as an engine may cut a long text shorter; else the oldest.
+  auto call =
+      oldestWhere([&](const WideString& text) { return held == TView(text).substr(0, TTransResult::TextUnits); });
+  if (call == lane.awaited.end() && !held.empty())
+    call = oldestWhere([&](const WideString& text) { return TView(text).starts_with(held); });
   if (call == lane.awaited.end()) call = lane.awaited.begin();
   source = std::move(*call);
   lane.awaited.erase(call);

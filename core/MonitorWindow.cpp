@@ -653,7 +653,7 @@ void TfrmSkype_Monitor::ShowReceivedResult() {
   WideString line = head + (GetSendMethod() == 0 ? braced : source + CR + braced);
   if (main.chkAutoRead->Checked()) FSpeakList->Add(Trim(translation) + L":" + AnsiStringToWide(GetSendLangCode()));
   if (main.chkSaveHistory->Checked()) {
-    line = TimeStamp() + L" " + speaker + L" " + MessageText(L"SAY_WORD") + CR + source + CR + braced;
+    line = head + source + CR + braced;
     AppendHistory(partner, line);
     if (!*alive) return;
   }
