@@ -352,6 +352,20 @@ bool HasTranslationBraces(const WideString& text) {
   return trimmed.find(L'{') != WideString::npos && !trimmed.empty() && trimmed.back() == L'}';
 }
 
+namespace {
+
+// The author's handle, or empty where the client cannot name one: the
+// message goes on without a speaker.
+WideString AuthorOf(const TSkypeChatMessage& message) {
+  try {
+    return message.FromHandle();
+  } catch (const EOleSysError&) {
+    return {};
+  }
+}
+
+}  // namespace
+
 void TfrmSkype_Main::Skype1MessageStatus(TObject*, const TSkypeChatMessage& pMessage, Integer Status) {
   if (Status != StatusReceived) return;
   const TSkypeChat chat = pMessage.Chat();
@@ -378,12 +392,13 @@ void TfrmSkype_Main::Skype1MessageStatus(TObject*, const TSkypeChatMessage& pMes
     if (!match) continue;
 
     const WideString body = pMessage.Body();
+    // A group chat's window has no partner handle: its lines name who wrote.
+    const bool namesAuthor = monitor->GetPartnerHandle().empty();
     if (HasTranslationBraces(body)) {
-      // A group chat's window has no partner handle: the line names who wrote.
-      const WideString speaker = monitor->GetPartnerHandle().empty() ? pMessage.FromHandle() : partner;
+      const WideString speaker = namesAuthor ? AuthorOf(pMessage) : partner;
       monitor->ShowReceivedLine(TimeText() + L" " + speaker + GetHintText(L"SAY_WORD") + L"\r" + body);
     } else {
-      monitor->TranslateReceived(body, pMessage.FromHandle());
+      monitor->TranslateReceived(body, namesAuthor ? AuthorOf(pMessage) : WideString());
     }
     return;
   }

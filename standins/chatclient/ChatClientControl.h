@@ -44,6 +44,7 @@ enum class ChatFailure {
   Client,  // Client and IsRunning raise: the client is not installed
   Send,    // every send raises
   Every,   // every call of the automation object raises; events still come
+  Author,  // a received message names no author: reading it raises
 };
 
 class ChatClientControl {

@@ -206,7 +206,7 @@ class Client {
 
   std::wstring version_ = L"4.2.0.169";
   bool running_ = true;
-  std::wstring attachError_, clientError_, sendError_, everyError_;
+  std::wstring attachError_, clientError_, sendError_, everyError_, authorError_;
   std::vector<ChatInfo> chats_;
   std::vector<ChatUser> friends_;
   std::vector<std::wstring> calls_;
@@ -370,9 +370,9 @@ ChatFields Client::Execute(HWND sender, const ChatFields& request) {
   } else if (command == L"set-running") {
     running_ = ReadNumber(request, 1) != 0;
   } else if (command == L"set-failure") {
-    std::wstring* texts[] = {&attachError_, &clientError_, &sendError_, &everyError_};
+    std::wstring* texts[] = {&attachError_, &clientError_, &sendError_, &everyError_, &authorError_};
     const long which = ReadNumber(request, 1);
-    if (which < 0 || which > 3) Fail(L"No such call", E_INVALIDARG);
+    if (which < 0 || which >= static_cast<long>(std::size(texts))) Fail(L"No such call", E_INVALIDARG);
     *texts[which] = request.at(2);
   } else if (command == L"calls") {
     return calls_;
@@ -599,7 +599,9 @@ void Client::ShowInChat(const std::wstring& chat, const std::wstring& text, bool
 
 void Client::Receive(const std::wstring& chat, const std::wstring& body, long status, const std::wstring& author) {
   if (status == kMessageReceived) ShowInChat(chat, body, false);
-  Fire({L"message", chat, body, Number(status), author.empty() ? PartnerHandle(chat) : author});
+  // No author while reading it is to fail; the failure's text goes along.
+  const std::wstring from = !authorError_.empty() ? L"" : !author.empty() ? author : PartnerHandle(chat);
+  Fire({L"message", chat, body, Number(status), from, authorError_});
 }
 
 std::wstring Client::PartnerHandle(const std::wstring& chat) const {

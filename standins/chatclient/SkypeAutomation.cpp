@@ -180,11 +180,16 @@ class Chat : public DualObject<IChat> {
 };
 
 // A message with its chat's name and its author's handle, each empty when
-// the client knows none.
+// the client knows none (then reading the author fails with AuthorError,
+// or a text of its own).
 class ChatMessage : public DualObject<IChatMessage> {
  public:
-  ChatMessage(Channel channel, std::wstring chat, std::wstring body, std::wstring author)
-      : channel_(std::move(channel)), chat_(std::move(chat)), body_(std::move(body)), author_(std::move(author)) {}
+  ChatMessage(Channel channel, std::wstring chat, std::wstring body, std::wstring author, std::wstring authorError = {})
+      : channel_(std::move(channel)),
+        chat_(std::move(chat)),
+        body_(std::move(body)),
+        author_(std::move(author)),
+        authorError_(std::move(authorError)) {}
   HRESULT STDMETHODCALLTYPE get_Chat(IChat** v) override {
     return Call([&] {
       Out(v);
@@ -196,14 +201,15 @@ class ChatMessage : public DualObject<IChatMessage> {
   HRESULT STDMETHODCALLTYPE get_FromHandle(BSTR* v) override {
     return Call([&] {
       Out(v);
-      if (author_.empty()) throw ChatClientError(E_FAIL, L"The message names no author");
+      if (author_.empty())
+        throw ChatClientError(E_FAIL, authorError_.empty() ? L"The message names no author" : authorError_);
       *v = ToBstr(author_);
     });
   }
 
  private:
   const Channel channel_;
-  const std::wstring chat_, body_, author_;
+  const std::wstring chat_, body_, author_, authorError_;
 };
 
 HRESULT STDMETHODCALLTYPE Chat::SendMessage(BSTR text, IChatMessage** v) {
@@ -420,7 +426,7 @@ class Skype : public DualObject<ISkype, IConnectionPointContainer> {
         params.cArgs = 1;
       } else if (e.at(0) == L"message") {
         id = DISPID_SkypeMessageStatus;
-        message = TComPtr<IChatMessage>(new ChatMessage(channel_, e.at(1), e.at(2), e.at(4)));
+        message = TComPtr<IChatMessage>(new ChatMessage(channel_, e.at(1), e.at(2), e.at(4), e.at(5)));
         // Arguments last to first.
         args[0].vt = VT_I4;
         args[0].lVal = ReadNumber(e, 3);

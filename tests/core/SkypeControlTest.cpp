@@ -183,24 +183,37 @@ TEST_F(SkypeControl, SentMessagesReachTheClient) {
 TEST_F(SkypeControl, AMessageNamesItsAuthorsHandle) {
   struct Authors : TObject {
     std::vector<WideString> Handles;
-    void MessageStatus(TObject*, const TSkypeChatMessage& message, Integer) { Handles.push_back(message.FromHandle()); }
+    void MessageStatus(TObject*, const TSkypeChatMessage& message, Integer) {
+      try {
+        Handles.push_back(message.FromHandle());
+      } catch (const EOleSysError& e) {
+        Handles.push_back(L"raised " + e.Message());
+      }
+    }
   } authors;
   skype->OnMessageStatus = MakeEvent<&Authors::MessageStatus>(&authors);
   skype->Connect();
   // Received: from the one named, else from a dialog's partner, else from
-  // a group's first member after the own user.
+  // a group's first member after the own user; from no one while the
+  // client is set to name none.
   const struct {
     const wchar_t* chat;
     const wchar_t* named;
+    const wchar_t* failure;
     const wchar_t* author;
   } cases[] = {
-      {L"#alice", L"", L"alice"},
-      {L"#group", L"", L"alice"},
-      {L"#group", L"bob.smith", L"bob.smith"},
+      {L"#alice", L"", L"", L"alice"},
+      {L"#group", L"", L"", L"alice"},
+      {L"#group", L"bob.smith", L"", L"bob.smith"},
+      {L"#alice", L"bob.smith", L"Author unknown", L"raised Author unknown"},
   };
-  for (const auto& c : cases) client.FireMessageStatus(c.chat, L"hi", 2, c.named);
-  ASSERT_TRUE(PumpUntil([&] { return authors.Handles.size() == std::size(cases); }, 5000));
+  for (const auto& c : cases) {
+    client.SetFailure(ChatFailure::Author, c.failure);
+    client.FireMessageStatus(c.chat, L"hi", 2, c.named);
+    ASSERT_TRUE(PumpUntil([&] { return authors.Handles.size() == static_cast<std::size_t>(&c - cases + 1); }, 5000));
+  }
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(authors.Handles[i], cases[i].author) << i;
+  client.SetFailure(ChatFailure::Author, L"");
 
   // Sent: from the own user; to a user without a dialog, from no one known.
   EXPECT_EQ(skype->SendMessage(L"alice", L"hi").FromHandle(), L"me.here");

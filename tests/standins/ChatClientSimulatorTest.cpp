@@ -148,9 +148,9 @@ TEST_F(ChatClientWindows, AWindowShowsItsChatAndLetsThePartnerAnswer) {
   SetWindowTextW(box, L"Bye");
   PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
   ASSERT_TRUE(PumpUntil([&] { return events.size() == 2; }, 5000));
-  // Each comes from the partner.
-  EXPECT_EQ(events, (std::vector<ChatFields>{{L"message", L"#bob", L"Hi there", L"2", L"bob"},
-                                             {L"message", L"#bob", L"Bye", L"2", L"bob"}}));
+  // Each comes from the partner, whom reading the author gives.
+  EXPECT_EQ(events, (std::vector<ChatFields>{{L"message", L"#bob", L"Hi there", L"2", L"bob", L""},
+                                             {L"message", L"#bob", L"Bye", L"2", L"bob", L""}}));
   EXPECT_EQ(TitleOf(box), L"");
   EXPECT_NE(TitleOf(pane).find(L"  Bob Smith:\r\nHi there\r\n"), std::wstring::npos);
   EXPECT_NE(TitleOf(pane).find(L"  Bob Smith:\r\nBye\r\n"), std::wstring::npos);

@@ -124,6 +124,45 @@ TEST_F(ReceivedTranslation, AGroupMessageNamesItsAuthorAndADialogMessageThePartn
   }
 }
 
+TEST_F(ReceivedTranslation, AMessageWhoseAuthorCannotBeReadIsTranslatedShownAndStoredAllTheSame) {
+  TfrmSkype_Monitor* const group = OpenMonitor(L"alice, Bob Smith, carol");
+  TfrmSkype_Monitor* const dialog = OpenMonitor(L"Alice");
+  ASSERT_TRUE(group && dialog);
+  client.SetFailure(ChatFailure::Author, L"The author is unknown");
+  const std::wstring said = Hint(L"SAY_WORD") + L"\r";
+  const std::wstring translated = L"Hi all\r{ [zh-CN] Hi all }";
+  const std::wstring braced = L"Hi all\t\r{ \x5927\x5BB6\x597D }";
+  // A group's line goes without a speaker; a dialog's names its partner.
+  const struct {
+    const char* what;
+    const wchar_t* chat;
+    const char* engine;
+    std::wstring body;
+    TfrmSkype_Monitor* monitor;
+    std::wstring shown;
+    bool stored;
+  } cases[] = {
+      {"group, translated", L"#group", "async=10 translate", L"Hi all", group, L"  " + said + translated, true},
+      {"group, braces", L"#group", "sync", braced, group, L" " + said + braced, false},
+      {"dialog, translated", L"#alice", "async=10 translate", L"Hi all", dialog, L" alice " + said + translated, true},
+      {"dialog, braces", L"#alice", "sync", braced, dialog, L" Alice" + said + braced, false},
+  };
+  BoxWatcher boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetEngineMode(c.engine);
+    c.monitor->mniCleanClick(c.monitor);
+    Receive(c.chat, c.body);
+    EXPECT_EQ(ColorOf(c.monitor, c.shown), kGreen) << testing::PrintToString(Display(c.monitor));
+    if (c.stored) {
+      const std::wstring file = c.monitor == group ? GroupFile() : HistoryFile(L"alice");
+      EXPECT_EQ(LastRecord(file, c.shown.size() + 2), c.shown + L"\r\n");
+    }
+  }
+  // No error report for any of them.
+  EXPECT_TRUE(boxes.Wait(500).empty());
+}
+
 TEST_F(ReceivedTranslation, GroupResultsAnsweredInReverseOrderNameTheirOwnAuthors) {
   TfrmSkype_Monitor* const monitor = OpenMonitor(L"alice, Bob Smith, carol");
   ASSERT_NE(monitor, nullptr);
