@@ -8,6 +8,12 @@
 # build's prefix under $BUILD_DIR/sessions/<script>.XXXXXX/, which also
 # records the script's process, so that a session whose script was killed
 # is cleared by the next script that starts one.
+#
+# What a script starts to outlive a moment (Xvfb, the Wine session, the
+# programs) runs out of the terminal's reach, under setsid: Ctrl-C or a
+# closed terminal then signals the script alone, and its exit steps end
+# what it started, in order. Started in the background, setsid becomes
+# the command itself, so that $! is the command's process.
 
 # ---- steps run at exit ----
 
@@ -15,16 +21,20 @@
 declare -p EXIT_STEPS >/dev/null 2>&1 || EXIT_STEPS=()
 
 # Runs the command when the script exits, before those registered earlier;
-# also when it is ended by a hang-up, Ctrl-C or a termination signal.
+# also when it is ended by a hang-up, Ctrl-C or a termination signal. A
+# second signal must not cut the steps short (a closed terminal sends the
+# script a hang-up from its shell and another from the system at once):
+# the first one ignores the rest.
 on_exit() {
   EXIT_STEPS=("$1" "${EXIT_STEPS[@]}")
   trap run_exit_steps EXIT
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
+  trap 'trap "" HUP INT TERM; exit 129' HUP
+  trap 'trap "" HUP INT TERM; exit 130' INT
+  trap 'trap "" HUP INT TERM; exit 143' TERM
 }
 
 run_exit_steps() {
+  trap '' HUP INT TERM
   local step
   for step in "${EXIT_STEPS[@]}"; do eval "$step"; done
   EXIT_STEPS=()
@@ -37,7 +47,7 @@ start_xvfb() {
   local n i
   for n in $(seq 91 199); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    setsid -w Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     on_exit stop_xvfb
     for i in $(seq 1 100); do
@@ -69,10 +79,11 @@ stop_xvfb() {
 # the same number.
 process_start() { awk '{ print $22 }' "/proc/$1/stat" 2>/dev/null; }
 
-# Whether the script that made the session folder still runs.
+# Whether the script that made the session folder still runs. The owner
+# file appears whole (written aside, then renamed) and may go any moment.
 session_owner_alive() {
   local pid start
-  read -r pid start <"$1/owner" 2>/dev/null || return 1
+  read -r pid start 2>/dev/null <"$1/owner" || return 1
   [ -n "$pid" ] && [ "$(process_start "$pid")" = "$start" ]
 }
 
@@ -84,7 +95,7 @@ new_session_folder() {
   mkdir -p "$BUILD_DIR/sessions" || return 1
   OWN_SESSION=$(mktemp -d "$BUILD_DIR/sessions/${1:-$(basename "$0")}.XXXXXX") || return 1
   local owner=$BASHPID
-  echo "$owner $(process_start "$owner")" >"$OWN_SESSION/owner"
+  echo "$owner $(process_start "$owner")" >"$OWN_SESSION/.owner" && mv "$OWN_SESSION/.owner" "$OWN_SESSION/owner" || return 1
   export WINE_SESSION=$OWN_SESSION
   on_exit stop_wine_session
 }
@@ -108,9 +119,9 @@ start_wine_session() {
 # with stdio of their own: started by the first test instead, they would
 # inherit the test runner's output pipe and keep it open.
 start_wine_services() {
-  wineserver -p </dev/null >/dev/null 2>&1
-  wine wineboot </dev/null >/dev/null 2>&1
-  (wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
+  setsid -w wineserver -p </dev/null >/dev/null 2>&1
+  setsid -w wine wineboot </dev/null >/dev/null 2>&1
+  (setsid -w wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &)
 }
 
 # Ends every process of the session in Folder (this script's by default)
@@ -136,10 +147,10 @@ clear_stale_sessions() {
   for folder in "$BUILD_DIR"/sessions/*/; do
     folder=${folder%/}
     [ -d "$folder" ] && [ "$folder" != "${OWN_SESSION:-}" ] || continue
-    session_owner_alive "$folder" && continue
     # A folder made a moment ago may not have its owner written yet.
-    [ -e "$folder/owner" ] || [ -n "$(find "$folder" -maxdepth 0 -mmin +1)" ] || continue
-    if read -r display pid <"$folder/display" 2>/dev/null && [ -n "${pid:-}" ] &&
+    [ -e "$folder/owner" ] || [ -n "$(find "$folder" -maxdepth 0 -mmin +1 2>/dev/null)" ] || continue
+    session_owner_alive "$folder" && continue
+    if read -r display pid 2>/dev/null <"$folder/display" && [ -n "${pid:-}" ] &&
        grep -qx "Xvfb" "/proc/$pid/comm" 2>/dev/null && grep -qa -- "$display" "/proc/$pid/cmdline"; then
       kill "$pid" 2>/dev/null
     fi

@@ -63,6 +63,15 @@ touch "$scratch/c.gate"
 wait "$c_script"
 expect "which its exit ends" wait_gone "$c_program"
 
+# A session that another script is starting (its owner not written yet, or
+# being written) is left alone, and nothing is said of it.
+export BUILD_DIR=$scratch/starting/build
+mkdir -p "$BUILD_DIR/sessions/test.made" "$BUILD_DIR/sessions/run.writing"
+echo "$$ $(process_start $$)" >"$BUILD_DIR/sessions/run.writing/.owner"
+said=$(clear_stale_sessions 2>&1)
+expect_eq "sessions being started: nothing said" "" "$said"
+expect "and left alone" test -d "$BUILD_DIR/sessions/test.made" -a -d "$BUILD_DIR/sessions/run.writing"
+
 # The program folders' check: the run folder counts unless a demo runs in it.
 export BUILD_DIR=$scratch/folders/build RUN_DIR=$scratch/folders/run
 mkdir -p "$BUILD_DIR/bin" "$RUN_DIR" "$BUILD_DIR/sessions/run.demo"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# scripts/run stopped from its terminal, as a user stops it: Ctrl-C typed
+# into it, or the terminal closed. Velquin saves its settings first (the
+# key that only its save writes comes back), then the script's Wine
+# session and its private Xvfb go.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/assert.sh"
+source "$here/../../scripts/env.sh"
+source "$root/scripts/display.sh"
+on_exit 'rm -rf "$scratch"'
+
+# An X server of the user's, started outside scripts/run.
+unset DISPLAY XVFB_PID
+start_xvfb >/dev/null || { fail_check "an Xvfb for the cases on the user's display"; finish; }
+users_display=$DISPLAY
+unset DISPLAY
+
+# The demo of the run folder in $RUN_DIR shows its main window; its
+# script's process, display and Xvfb are written to $scratch/demo.
+demo_shows() {
+  local session pid display xvfb
+  session=$(running_demo "$RUN_DIR") || return 1
+  read -r pid _ 2>/dev/null <"$session/owner" && read -r display xvfb 2>/dev/null <"$session/display" || return 1
+  [ -n "$(DISPLAY=$display xdotool search --name '^Mirquel$' 2>/dev/null)" ] || return 1
+  echo "$pid $session $display ${xvfb:-none}" >"$scratch/demo"
+}
+export -f demo_shows running_demo session_owner_alive process_start
+export scratch BUILD_DIR
+
+gone() { ! kill -0 "$1" 2>/dev/null; }
+gone_within() { for _ in $(seq 1 "$2"); do gone "$1" && return 0; sleep 1; done; return 1; }
+
+# name | arguments of scripts/run | display (private: none of the user's) | how it stops
+cases=(
+  "demo, Ctrl-C||private|interrupt"
+  "demo on the user's display, terminal closed||user's|hangup"
+  "separate programs on the user's display, Ctrl-C|--separate|user's|interrupt"
+  "separate programs, terminal closed|--separate|private|hangup"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r name args display how <<<"$row"
+  export RUN_DIR=$scratch/${name//[^a-z]/_}
+  mkdir -p "$RUN_DIR"
+  printf '[Option]\r\nLangIndex=1\r\n' >"$RUN_DIR/ConfigEN.ini"
+  rm -f "$scratch/demo"
+  if [ "$display" = private ]; then
+    run="env -u DISPLAY $root/scripts/run $args"
+  else
+    run="DISPLAY=$users_display $root/scripts/run $args"
+  fi
+  python3 "$here/terminal.py" "$how" "$scratch/terminal.log" 900 demo_shows "$run"
+  status=$?
+  if [ ! -s "$scratch/demo" ]; then
+    fail_check "$name: the demo showed"
+    sed 's/^/    /' "$scratch/terminal.log" >&2
+    continue
+  fi
+  read -r script session _ xvfb <"$scratch/demo"
+  expect_eq "$name: the terminal's shell ended" 0 "$status"
+  expect "$name: and so did scripts/run" gone_within "$script" 120
+  expect "$name: Velquin saved its settings" grep -q '^SendIndex=' "$RUN_DIR/ConfigEN.ini"
+  expect "$name: keeping the language" grep -q '^LangIndex=1' "$RUN_DIR/ConfigEN.ini"
+  expect "$name: the Wine session went" test ! -e "$session"
+  [ "$xvfb" = none ] || expect "$name: and the private Xvfb" gone_within "$xvfb" 10
+done
+expect "the user's own Xvfb runs on" kill -0 "$XVFB_PID"
+
+finish
