@@ -5,41 +5,43 @@ source "$root/scripts/display.sh"  # the demo's session
 
 # Earlier versions ran the programs in $BUILD_DIR/bin itself: the files
 # the programs wrote there (settings, history, the last speech clip) move
-# to the run folder, and bin/ keeps only what the build makes. Nothing is
-# deleted: what the run folder already has is left as it is, and a file of
-# bin/ that differs from the run folder's goes aside into a folder of the
-# run folder named after where it came from. Says what went where.
+# to the checkout's own run folder, which no script removes (whatever run
+# folder this script was given: CI's goes when it ends), and bin/ keeps
+# only what the build makes. Nothing is deleted: what that folder already
+# has is left as it is, and a file of bin/ that differs from its own goes
+# aside into a folder of it named after where it came from. Says what
+# went where.
 move_run_files_out_of_bin() {
-  local name aside=
+  local name aside= keep=$root/run
   for name in ConfigEN.ini History Speak.mpg; do
     [ -e "$BUILD_DIR/bin/$name" ] || continue
-    mkdir -p "$RUN_DIR" || return 1
-    if [ ! -e "$RUN_DIR/$name" ]; then
-      mv "$BUILD_DIR/bin/$name" "$RUN_DIR/$name" || return 1
-      echo "moved $name from the build's program files to $RUN_DIR"
+    mkdir -p "$keep" || return 1
+    if [ ! -e "$keep/$name" ]; then
+      mv "$BUILD_DIR/bin/$name" "$keep/$name" || return 1
+      echo "moved $name from the build's program files to $keep"
       continue
     fi
     [ -n "$aside" ] || aside="from build-bin $(date +%Y-%m-%d_%H-%M-%S)"
-    move_merging "$BUILD_DIR/bin" "$name" "$aside" || return 1
+    move_merging "$BUILD_DIR/bin" "$name" "$keep" "$aside" || return 1
   done
 }
 
-# Moves Name (a file, or a folder taken file by file) from Source into the
-# run folder: where the run folder has it already, an equal file is left
-# out and a different one goes into the run folder's folder Aside.
+# Moves Name (a file, or a folder taken file by file) from Source into
+# Target: where Target has it already, an equal file is left out and a
+# different one goes into Target's folder Aside.
 move_merging() {
-  local source=$1 name=$2 aside=$3 path target
+  local source=$1 name=$2 target=$3 aside=$4 path to
   while IFS= read -r -d '' path; do
     path=${path#"$source/"}
-    target=$RUN_DIR/$path
-    if [ ! -e "$target" ]; then
-      mkdir -p "$(dirname "$target")" && mv "$source/$path" "$target" || return 1
-      echo "moved $path from the build's program files to $RUN_DIR"
-    elif cmp -s "$source/$path" "$target"; then
+    to=$target/$path
+    if [ ! -e "$to" ]; then
+      mkdir -p "$(dirname "$to")" && mv "$source/$path" "$to" || return 1
+      echo "moved $path from the build's program files to $target"
+    elif cmp -s "$source/$path" "$to"; then
       rm -f "$source/$path" || return 1
     else
-      mkdir -p "$(dirname "$RUN_DIR/$aside/$path")" && mv "$source/$path" "$RUN_DIR/$aside/$path" || return 1
-      echo "kept $path of the build's program files aside in \"$RUN_DIR/$aside\": $RUN_DIR has its own"
+      mkdir -p "$(dirname "$target/$aside/$path")" && mv "$source/$path" "$target/$aside/$path" || return 1
+      echo "kept $path of the build's program files aside in \"$target/$aside\": $target has its own"
     fi
   done < <(find "$source/$name" \( -type f -o -type l \) -print0)
   # The folders left empty.

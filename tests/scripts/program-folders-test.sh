@@ -5,27 +5,33 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/assert.sh"
 root=$(cd "$here/../.." && pwd)
 source "$root/scripts/program-folders.sh"
+# A checkout of its own: the files go to its run folder.
+root=$scratch/checkout
 
 # put <folder> <path> <content>
 put() { mkdir -p "$(dirname "$1/$2")" && printf '%s' "$3" >"$1/$2"; }
 # The contents of every file under the folders, one hash a line, sorted.
 contents() { find "$@" -type f -exec sha1sum {} + 2>/dev/null | cut -d' ' -f1 | sort; }
 
-# A run folder that lacks them takes them whole.
-export BUILD_DIR=$scratch/a/build RUN_DIR=$scratch/a/run
+# The checkout's run folder, lacking them, takes them whole; a run folder
+# of the script's own (CI's, removed when it ends) gets none of them.
+export BUILD_DIR=$scratch/a/build RUN_DIR=$scratch/a/ci-run
+mkdir -p "$RUN_DIR"
 put "$BUILD_DIR/bin" Velquin.exe program
 put "$BUILD_DIR/bin" ConfigEN.ini "[Option]"
 put "$BUILD_DIR/bin" History/alice/2024-01-02.dat day
 put "$BUILD_DIR/bin" History/bob/2024-01-03.dat other
 said=$(move_run_files_out_of_bin)
 expect_eq "a run folder without them: moved" "$(printf '%s\n' ./ConfigEN.ini ./History/alice/2024-01-02.dat ./History/bob/2024-01-03.dat)" \
-  "$(cd "$RUN_DIR" && find . -type f | sort)"
+  "$(cd "$root/run" && find . -type f | sort)"
+expect_eq "none into the script's own run folder" "" "$(find "$RUN_DIR" -mindepth 1)"
 expect_eq "bin keeps what the build makes" "./Velquin.exe" "$(cd "$BUILD_DIR/bin" && find . ! -name . | sort)"
-expect "says what moved" grep -q "moved History from the build's program files to $RUN_DIR" <<<"$said"
+expect "says what moved where" grep -q "moved History from the build's program files to $root/run" <<<"$said"
 
 # A run folder with history and settings of its own: the build's files
 # that it lacks join it, equal ones are there already, differing ones go
 # aside; none is deleted.
+root=$scratch/b
 export BUILD_DIR=$scratch/b/build RUN_DIR=$scratch/b/run
 put "$BUILD_DIR/bin" ConfigEN.ini "[Option]
 LangIndex=0"
