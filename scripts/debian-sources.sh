@@ -1,103 +1,103 @@
 # Sourced by scripts/setup: the source-package entry that apt-get source
-# needs, taken from the machine's own configured Debian entry, so that a
-# machine whose packages come from a mirror or a proxy gets its sources
-# from there too.
+# needs, copied from the machine's own Debian entry for the release, so that
+# a machine whose packages come from a mirror or a proxy gets its sources
+# from there too. apt itself names that entry (apt-get indextargets), as it
+# reads its files; it knows an archive's Origin only from the Release file
+# apt-get update fetched. APT_CONFIG is honoured, as apt honours it.
 
-# The apt sources of the machine: one-line lists and deb822 files, ours
-# (velquin-src.*) left out.
-apt_source_files() {
-  local dir=${APT_DIR:-/etc/apt} file
-  for file in "$dir/sources.list" "$dir"/sources.list.d/*.list "$dir"/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    case $(basename "$file") in velquin-src.*) continue ;; esac
-    echo "$file"
+# apt's sources.list.d, where our entry goes.
+apt_sources_dir() {
+  local dir=
+  eval "$(apt-config shell dir Dir::Etc::sourceparts/d)"
+  [ -n "$dir" ] && printf '%s\n' "${dir%/}"
+}
+
+# debian_entries <deb|deb-src> <codename>: the entries behind the indexes of
+# that type for Debian's main of codename, in apt's order, as apt names them
+# (Sourcesentry: file:line of a one-line file, file:stanza of a deb822 one).
+# Our own entry is left out: it is no configuration of the machine's.
+debian_entries() {
+  local found
+  found=$(apt-get indextargets --format '$(SOURCESENTRY)' "Target-Of: $1" \
+    "Origin: Debian" "Codename: $2" "Component: main") || return 1
+  printf '%s\n' "$found" | awk 'NF && !/\/velquin-src\.(list|sources):[0-9]+$/ && !seen[$0]++'
+}
+
+# deb822_stanza <file> <n>: stanza n as it stands, counted as apt counts
+# them: paragraphs of comments only don't count.
+deb822_stanza() {
+  awk -v n="$2" 'BEGIN { RS = "" }
+    { fields = 0; m = split($0, line, "\n"); for (i = 1; i <= m; i++) if (line[i] !~ /^#/) fields = 1 }
+    fields && ++k == n { print; exit }' "$1"
+}
+
+# source_entry <codename>: the entry our file needs, its file name on the
+# first line and then its text: the machine's Debian entry whole, only its
+# type deb-src. Nothing when source packages are configured already.
+source_entry() {
+  local entry file n stanza
+  entry=$(debian_entries deb-src "$1") || return 1
+  [ -z "$entry" ] || return 0
+  entry=$(debian_entries deb "$1") || return 1
+  entry=${entry%%$'\n'*}
+  if [ -z "$entry" ]; then
+    echo "no Debian entry for \"$1\" with the component main among apt's sources (apt-get indextargets" \
+         "lists no main index of Origin Debian, Codename $1): add the entry the machine's packages come" \
+         "from, e.g. \"deb http://deb.debian.org/debian $1 main\", to $(apt_sources_dir)," \
+         "then run scripts/setup again" >&2
+    return 1
+  fi
+  file=${entry%:*} n=${entry##*:}
+  case $file in
+    *.sources)
+      stanza=$(deb822_stanza "$file" "$n")
+      ! printf '%s\n' "$stanza" | grep -qiE '^types:(.*[[:space:]])?deb-src([[:space:]]|$)' || return 0
+      echo velquin-src.sources
+      printf '%s\n' "$stanza" | awk 'tolower($0) ~ /^types:/ { $0 = "Types: deb-src" } 1'
+      ;;
+    *)
+      echo velquin-src.list
+      sed -n "${n}p" "$file" | sed -E 's/^([[:space:]]*)deb([[:space:]])/\1deb-src\2/'
+      ;;
+  esac
+}
+
+# An entry of ours that apt cannot read (as an earlier setup could derive)
+# stops every apt command, apt-get update too: drop it, it is derived anew.
+drop_unreadable_source_entry() {
+  local dir file
+  dir=$(apt_sources_dir) || return 1
+  ! apt-get indextargets --no-release-info >/dev/null 2>&1 || return 0
+  for file in "$dir"/velquin-src.list "$dir"/velquin-src.sources; do
+    [ -e "$file" ] || continue
+    rm -f "$file"
+    echo "removed $file: apt could not read the sources with it"
   done
 }
 
-# Prints the configured entries of Types (deb or deb-src) for Suite with
-# the component main as deb822 stanzas, each reduced to Suite and main,
-# with its other fields (URIs, Signed-By, ...) as they stand; one-line
-# entries are written out as stanzas. Entries marked "Enabled: no" and
-# commented out don't count.
-configured_entries() {
-  local types=$1 suite=$2 file
-  while IFS= read -r file; do
-    case $file in
-      *.sources) awk -v want="$types" -v suite="$suite" -f - "$file" <<'AWK'
-function has(list, word,   n, i, items) {
-  n = split(list, items, /[ \t]+/)
-  for (i = 1; i <= n; i++) if (items[i] == word) return 1
-  return 0
-}
-function flush(   i) {
-  if (n && tolower(field["enabled"]) != "no" && has(field["types"], want) &&
-      has(field["suites"], suite) && has(field["components"], "main")) {
-    print "Types: " want
-    for (i = 1; i <= n; i++) if (name[i] !~ /^(types|suites|components|architectures|enabled)$/) print text[i]
-    print "Suites: " suite
-    print "Components: main"
-    print ""
-  }
-  n = 0
-  delete field
-}
-/^#/ { next }
-/^[ \t]*$/ { flush(); next }
-/^[ \t]/ { if (n) { text[n] = text[n] "\n" $0; field[name[n]] = field[name[n]] " " $0 } next }
-{
-  n++
-  name[n] = tolower(substr($0, 1, index($0, ":") - 1))
-  text[n] = $0
-  value = substr($0, index($0, ":") + 1)
-  gsub(/^[ \t]+|[ \t]+$/, "", value)
-  field[name[n]] = value
-}
-END { flush() }
-AWK
-        ;;
-      *) awk -v want="$types" -v suite="$suite" -f - "$file" <<'AWK'
-# type [options] uri suite component...
-$1 == want {
-  line = $0
-  options = ""
-  if (match(line, /\[[^]]*\]/)) {
-    options = substr(line, RSTART + 1, RLENGTH - 2)
-    line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
-  }
-  n = split(line, word, /[ \t]+/)
-  if (n < 4 || word[3] != suite) next
-  for (i = 4; i <= n; i++) if (word[i] == "main") break
-  if (i > n) next
-  print "Types: " want
-  print "URIs: " word[2]
-  m = split(options, option, /[ \t]+/)
-  for (i = 1; i <= m; i++) {
-    split(option[i], pair, "=")
-    if (pair[1] == "signed-by") print "Signed-By: " pair[2]
-    else if (pair[1] == "trusted") print "Trusted: " pair[2]
-  }
-  print "Suites: " suite
-  print "Components: main"
-  print ""
-}
-AWK
-        ;;
-    esac
-  done < <(apt_source_files)
-}
-
-# The deb822 text of the source-package entry the machine needs for
-# Suite: empty when one is configured already; fails, saying so, when the
-# machine has no Debian entry for Suite with main to take it from.
-debian_source_entry() {
-  local suite=$1 entry
-  [ -z "$(configured_entries deb-src "$suite")" ] || return 0
-  entry=$(configured_entries deb "$suite" | awk 'BEGIN { RS = ""; ORS = "\n" } NR == 1')
-  if [ -z "$entry" ]; then
-    echo "no Debian entry for \"$suite\" with the component main among the machine's apt sources" \
-         "(${APT_DIR:-/etc/apt}/sources.list, ${APT_DIR:-/etc/apt}/sources.list.d): add the one the machine's" \
-         "packages come from, then run scripts/setup again" >&2
+# sync_source_entry <codename>: our file in apt's sources.list.d made what
+# source_entry says, the other spelling removed, and none left when the
+# machine has no Debian entry; source_entry_written=1 when it was written,
+# as apt-get update then has an index to fetch.
+sync_source_entry() {
+  local dir entry name text file status=0
+  source_entry_written=0
+  dir=$(apt_sources_dir) || return 1
+  entry=$(source_entry "$1") || status=1
+  name=${entry%%$'\n'*} text=${entry#*$'\n'}
+  for file in "$dir"/velquin-src.list "$dir"/velquin-src.sources; do
+    [ -n "$entry" ] && [ "$file" = "$dir/$name" ] || rm -f "$file"
+  done
+  if [ "$status" -ne 0 ]; then
     return 1
+  elif [ -z "$entry" ]; then
+    echo "source packages for $1: configured"
+  elif [ "$(cat "$dir/$name" 2>/dev/null)" != "$text" ]; then
+    printf '%s\n' "$text" >"$dir/$name" || return 1
+    source_entry_written=1
+    echo "wrote $dir/$name:"
+    sed 's/^/  /' "$dir/$name"
+  else
+    echo "source packages for $1: $dir/$name"
   fi
-  printf '%s\n' "$entry" | sed '1s/^Types: deb$/Types: deb-src/'
 }
