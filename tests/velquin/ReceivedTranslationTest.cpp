@@ -83,7 +83,7 @@ TEST_F(ReceivedTranslation, AGroupWindowWithoutPartnerStoresDirectlyInTheHistory
   EXPECT_EQ(LastRecord(ProgramFolder() + L"History\\" + Today() + L".dat", record.size() + 2), record + L"\r\n");
 }
 
-TEST_F(ReceivedTranslation, AGroupMessageNamesItsAuthorAndADialogMessageThePartnerHandle) {
+TEST_F(ReceivedTranslation, AGroupMessageNamesItsAuthorWhereTheClientCanAndADialogMessageThePartnerHandle) {
   TfrmSkype_Monitor* const group = OpenMonitor(L"alice, Bob Smith, carol");
   TfrmSkype_Monitor* const dialog = OpenMonitor(L"Alice");
   ASSERT_TRUE(group && dialog);
@@ -93,6 +93,8 @@ TEST_F(ReceivedTranslation, AGroupMessageNamesItsAuthorAndADialogMessageThePartn
   // Mostly the same text, so that an author left over from an earlier
   // message would show in a later one. A message that carries its
   // translation is shown with no blank before the word, and not stored.
+  // Where the client names no author (null), a group's line goes without
+  // a speaker, and the message is translated, shown and stored all the same.
   const struct {
     const char* what;
     const wchar_t* chat;
@@ -110,49 +112,20 @@ TEST_F(ReceivedTranslation, AGroupMessageNamesItsAuthorAndADialogMessageThePartn
       {"dialog, translated", L"#alice", L"carol", "async=10 translate", L"Hi all", dialog, L" alice " + said + translated,
        true},
       {"dialog, braces", L"#alice", L"carol", "sync", braced, dialog, L" Alice" + said + braced, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    SetEngineMode(c.engine);
-    c.monitor->mniCleanClick(c.monitor);
-    Receive(c.chat, c.body, c.author);
-    EXPECT_EQ(ColorOf(c.monitor, c.shown), kGreen) << testing::PrintToString(Display(c.monitor));
-    if (c.stored) {
-      const std::wstring file = c.monitor == group ? GroupFile() : HistoryFile(L"alice");
-      EXPECT_EQ(LastRecord(file, c.shown.size() + 2), c.shown + L"\r\n");
-    }
-  }
-}
-
-TEST_F(ReceivedTranslation, AMessageWhoseAuthorCannotBeReadIsTranslatedShownAndStoredAllTheSame) {
-  TfrmSkype_Monitor* const group = OpenMonitor(L"alice, Bob Smith, carol");
-  TfrmSkype_Monitor* const dialog = OpenMonitor(L"Alice");
-  ASSERT_TRUE(group && dialog);
-  client.SetFailure(ChatFailure::Author, L"The author is unknown");
-  const std::wstring said = Hint(L"SAY_WORD") + L"\r";
-  const std::wstring translated = L"Hi all\r{ [zh-CN] Hi all }";
-  const std::wstring braced = L"Hi all\t\r{ \x5927\x5BB6\x597D }";
-  // A group's line goes without a speaker; a dialog's names its partner.
-  const struct {
-    const char* what;
-    const wchar_t* chat;
-    const char* engine;
-    std::wstring body;
-    TfrmSkype_Monitor* monitor;
-    std::wstring shown;
-    bool stored;
-  } cases[] = {
-      {"group, translated", L"#group", "async=10 translate", L"Hi all", group, L"  " + said + translated, true},
-      {"group, braces", L"#group", "sync", braced, group, L" " + said + braced, false},
-      {"dialog, translated", L"#alice", "async=10 translate", L"Hi all", dialog, L" alice " + said + translated, true},
-      {"dialog, braces", L"#alice", "sync", braced, dialog, L" Alice" + said + braced, false},
+      {"group, no author, translated", L"#group", nullptr, "async=10 translate", L"Hi all", group,
+       L"  " + said + translated, true},
+      {"group, no author, braces", L"#group", nullptr, "sync", braced, group, L" " + said + braced, false},
+      {"dialog, no author, translated", L"#alice", nullptr, "async=10 translate", L"Hi all", dialog,
+       L" alice " + said + translated, true},
+      {"dialog, no author, braces", L"#alice", nullptr, "sync", braced, dialog, L" Alice" + said + braced, false},
   };
   BoxWatcher boxes;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetEngineMode(c.engine);
+    client.SetFailure(ChatFailure::Author, c.author ? L"" : L"The author is unknown");
     c.monitor->mniCleanClick(c.monitor);
-    Receive(c.chat, c.body);
+    Receive(c.chat, c.body, c.author ? c.author : L"");
     EXPECT_EQ(ColorOf(c.monitor, c.shown), kGreen) << testing::PrintToString(Display(c.monitor));
     if (c.stored) {
       const std::wstring file = c.monitor == group ? GroupFile() : HistoryFile(L"alice");
