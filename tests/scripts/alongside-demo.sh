@@ -21,16 +21,6 @@ stop_demo() {
 }
 trap 'stop_demo; rm -rf "$scratch"' EXIT
 
-# until <seconds> <command...>: whether the command succeeds within the time.
-until_within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 1
-  done
-}
-
 # Whether Pid is Ancestor or runs under it.
 descends_from() {
   local pid=$1
@@ -96,7 +86,6 @@ test_run_runs() {
   done
   return 1
 }
-ended() { ! kill -0 "$1" 2>/dev/null; }
 expect "a test run starts" until_within 300 test_run_runs
 expect "the demo quits from its tray icon's menu" quit_demo
 if until_within 60 ended "$demo_script"; then

@@ -32,6 +32,20 @@ expect_not() {
   ! "$@" >/dev/null 2>&1 || fail_check "$what"
 }
 
+# until_within <seconds> <command...>: whether the command succeeds within
+# the time.
+until_within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 1
+  done
+}
+
+# Whether the process has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+
 finish() {
   if [ "$failures" -gt 0 ]; then
     echo "$(basename "$0"): $failures check(s) failed" >&2

@@ -27,9 +27,6 @@ demo_shows() {
 export -f demo_shows running_demo session_owner_alive process_start
 export scratch BUILD_DIR
 
-gone() { ! kill -0 "$1" 2>/dev/null; }
-gone_within() { for _ in $(seq 1 "$2"); do gone "$1" && return 0; sleep 1; done; return 1; }
-
 # name | arguments of scripts/run | display (private: none of the user's) | how it stops
 cases=(
   "demo, Ctrl-C||private|interrupt"
@@ -57,11 +54,11 @@ for row in "${cases[@]}"; do
   fi
   read -r script session _ xvfb <"$scratch/demo"
   expect_eq "$name: the terminal's shell ended" 0 "$status"
-  expect "$name: and so did scripts/run" gone_within "$script" 120
+  expect "$name: and so did scripts/run" until_within 120 ended "$script"
   expect "$name: Velquin saved its settings" grep -q '^SendIndex=' "$RUN_DIR/ConfigEN.ini"
   expect "$name: keeping the language" grep -q '^LangIndex=1' "$RUN_DIR/ConfigEN.ini"
   expect "$name: the Wine session went" test ! -e "$session"
-  [ "$xvfb" = none ] || expect "$name: and the private Xvfb" gone_within "$xvfb" 10
+  [ "$xvfb" = none ] || expect "$name: and the private Xvfb" until_within 10 ended "$xvfb"
 done
 expect "the user's own Xvfb runs on" kill -0 "$XVFB_PID"
 
