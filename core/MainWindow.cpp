@@ -394,11 +394,12 @@ void TfrmSkype_Main::Skype1MessageStatus(TObject*, const TSkypeChatMessage& pMes
     const WideString body = pMessage.Body();
     // A group chat's window has no partner handle: its lines name who wrote.
     const bool namesAuthor = monitor->GetPartnerHandle().empty();
+    const WideString author = namesAuthor ? AuthorOf(pMessage) : WideString();
     if (HasTranslationBraces(body)) {
-      const WideString speaker = namesAuthor ? AuthorOf(pMessage) : partner;
+      const WideString speaker = namesAuthor ? author : partner;
       monitor->ShowReceivedLine(TimeText() + L" " + speaker + GetHintText(L"SAY_WORD") + L"\r" + body);
     } else {
-      monitor->TranslateReceived(body, namesAuthor ? AuthorOf(pMessage) : WideString());
+      monitor->TranslateReceived(body, author);
     }
     return;
   }
