@@ -15,7 +15,7 @@ source scripts/env.sh
 demo_log=$scratch/demo.log
 demo_script=
 stop_demo() {
-  [ -n "$demo_script" ] && kill -0 "$demo_script" 2>/dev/null || return 0
+  [ -n "$demo_script" ] && alive "$demo_script" || return 0
   kill -TERM "$demo_script"
   wait "$demo_script" 2>/dev/null
 }
@@ -33,7 +33,7 @@ descends_from() {
 
 demo_display() { sed -n 's/^display \(:[0-9]*\) .*/\1/p' "$demo_log"; }
 demo_window_shows() { [ -n "$(DISPLAY=$(demo_display) xdotool search --name '^Mirquel$' 2>/dev/null)" ]; }
-demo_runs() { kill -0 "$demo_script" 2>/dev/null && demo_window_shows; }
+demo_runs() { alive "$demo_script" && demo_window_shows; }
 
 # Quits the demo as a user does: "退出软件" from its tray icon's menu.
 quit_demo() {

@@ -43,8 +43,9 @@ until_within() {
   done
 }
 
-# Whether the process has ended.
-ended() { ! kill -0 "$1" 2>/dev/null; }
+# Whether the process runs, and whether it has ended.
+alive() { kill -0 "$1" 2>/dev/null; }
+ended() { ! alive "$1"; }
 
 finish() {
   if [ "$failures" -gt 0 ]; then

@@ -27,9 +27,6 @@ start_script() {
   for _ in $(seq 1 300); do [ -s "$scratch/$name.report" ] && break; sleep 0.1; done
 }
 
-alive() { kill -0 "$1" 2>/dev/null; }
-wait_gone() { for _ in $(seq 1 100); do alive "$1" || return 0; sleep 0.1; done; return 1; }
-
 start_script a
 a_script=$script_pid
 start_script b
@@ -41,8 +38,8 @@ expect "in sessions of their own" test -n "$a_session" -a "$a_session" != "$b_se
 
 touch "$scratch/a.gate"
 wait "$a_script"
-expect "a script's exit ends its program" wait_gone "$a_program"
-expect "and its Xvfb" wait_gone "$a_xvfb"
+expect "a script's exit ends its program" until_within 10 ended "$a_program"
+expect "and its Xvfb" until_within 10 ended "$a_xvfb"
 expect "and removes its session" test ! -e "$a_session"
 expect "another script's program runs on" alive "$b_program"
 expect "and its Xvfb" alive "$b_xvfb"
@@ -55,13 +52,13 @@ expect "a killed script leaves its program" alive "$b_program"
 start_script c
 c_script=$script_pid
 read -r c_program c_session _ <"$scratch/c.report"
-expect "the next session clears the killed script's program" wait_gone "$b_program"
-expect "and its Xvfb" wait_gone "$b_xvfb"
+expect "the next session clears the killed script's program" until_within 10 ended "$b_program"
+expect "and its Xvfb" until_within 10 ended "$b_xvfb"
 expect "and its session" test ! -e "$b_session"
 expect "and runs its own" alive "$c_program"
 touch "$scratch/c.gate"
 wait "$c_script"
-expect "which its exit ends" wait_gone "$c_program"
+expect "which its exit ends" until_within 10 ended "$c_program"
 
 # A session that another script is starting (its owner not written yet, or
 # being written) is left alone, and nothing is said of it.

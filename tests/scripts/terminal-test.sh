@@ -60,6 +60,6 @@ for row in "${cases[@]}"; do
   expect "$name: the Wine session went" test ! -e "$session"
   [ "$xvfb" = none ] || expect "$name: and the private Xvfb" until_within 10 ended "$xvfb"
 done
-expect "the user's own Xvfb runs on" kill -0 "$XVFB_PID"
+expect "the user's own Xvfb runs on" alive "$XVFB_PID"
 
 finish
