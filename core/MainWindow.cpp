@@ -135,9 +135,7 @@ void TfrmSkype_Main::UcFormDestroy(TObject*) {
   if (!FConfig) return;  // the create handler failed before it was made
   WideString failure;
   try {
-    FConfig->SendIndex = cbbSendLang->ItemIndex();
-    FConfig->RecvIndex = cbbRecvLang->ItemIndex();
-    FConfig->SaveConfig();
+    SaveSettings();
   } catch (...) {
     failure = ExceptionMessage(std::current_exception());
   }
@@ -155,11 +153,18 @@ void TfrmSkype_Main::UcFormDestroy(TObject*) {
   FoundTitles = nullptr;
   Free(FoundHandles);
   FoundHandles = nullptr;
-  if (failure.empty()) return;
+  // Nobody is there to answer a message while the session ends.
+  if (failure.empty() || FSessionEnding) return;
   try {
     ShowMessage(failure);
   } catch (...) {
   }
+}
+
+void TfrmSkype_Main::SaveSettings() {
+  FConfig->SendIndex = cbbSendLang->ItemIndex();
+  FConfig->RecvIndex = cbbRecvLang->ItemIndex();
+  FConfig->SaveConfig();
 }
 
 void TfrmSkype_Main::UpdateCaptionAndLogo() {
@@ -226,6 +231,16 @@ void TfrmSkype_Main::UcFormCloseQuery(TObject*, bool& canClose) {
 
 void TfrmSkype_Main::WMQueryEndSession(TMessage& m) {
   FSessionEnding = 1;
+  // The session may end the process as soon as this is answered, before
+  // the loop unwinds to the destroy handler (which saves again): the
+  // settings go to disk first. A failure goes unsaid, as it does there:
+  // nobody is there to answer a message while the session ends.
+  if (FConfig) {
+    try {
+      SaveSettings();
+    } catch (...) {
+    }
+  }
   m.Result = 1;
   Close();
 }

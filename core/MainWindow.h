@@ -96,6 +96,8 @@ class TfrmSkype_Main : public TUcForm {
 
  private:
   void WMQueryEndSession(TMessage& m);
+  // The language choices into the configuration, and that to its file.
+  void SaveSettings();
   void FreeMonitor(int slot);
   // One pass of the tracking loop over the conversation windows found.
   void TrackConversations();

@@ -22,6 +22,10 @@ deadline = time.monotonic() + float(seconds)
 
 pid, terminal = pty.fork()
 if pid == 0:
+    # A user's terminal: a test started in the background has Ctrl-C
+    # ignored, which the shell and its commands would inherit.
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
     os.execvp("bash", ["bash", "--norc", "--noprofile", "-i"])
 
 log = open(log_path, "ab")

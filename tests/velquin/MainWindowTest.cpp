@@ -310,6 +310,76 @@ TEST_F(MainWindowExit, AConfigurationThatCannotBeSavedIsReportedAndTheMonitorsSt
   EXPECT_EQ(FoundHandles, nullptr);
 }
 
+// The session may end the process as soon as its end is answered, before
+// the message loop unwinds to the destroy handler: what is on disk at the
+// answer is what is kept. Each case runs in a process of its own, as the
+// program ends.
+TEST_F(MainWindowExit, TheSettingsAreOnDiskWhenTheEndOfTheSessionIsAnswered) {
+  const std::wstring path = ProgramFolder() + L"ConfigEN.ini";
+  const struct {
+    const char* name;
+    bool dialog;  // the confirmation dialog open as the session ends
+  } cases[] = {{"nothing open", false}, {"the confirmation dialog open", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          TfrmSkype_Monitor* const monitor = OpenMonitor(L"Alice");
+          frmSkype_Main->cbbSendLang->SetItemIndex(3);
+          const HWND main = frmSkype_Main->Handle();
+          const HWND monitorWindow = monitor->Handle();
+          DWORD_PTR answer = 0;
+          std::string saved;
+          bool windows = false;
+          // Answered, then read at once and the windows looked for.
+          const auto endSession = [&](HWND dialog) {
+            SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer);
+            saved = ReadFileBytes(path);
+            windows = IsWindow(main) && IsWindow(monitorWindow) && (!dialog || IsWindow(dialog));
+          };
+          if (c.dialog) {
+            Click(frmSkype_Main->chkNeedConfirm);
+            const WindowAction confirm(L"TfrmConfirm.UnicodeClass", endSession);
+            Type(monitor, L"Hello");
+            PressEnter(monitor);
+            PumpUntil([&] { return confirm.Done(); }, 10000);
+          } else {
+            endSession(nullptr);
+          }
+          std::replace(saved.begin(), saved.end(), '\r', ' ');
+          std::replace(saved.begin(), saved.end(), '\n', ' ');
+          std::fprintf(stderr, "answer %u, windows %d, saved: %s\n", static_cast<unsigned>(answer), windows,
+                       saved.c_str());
+          std::fflush(stderr);
+          std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "answer 1, windows 1, saved: \\[Option\\] .*SendIndex=3 ");
+  }
+}
+
+// No message box while the session ends: nothing is there to answer it.
+TEST_F(MainWindowExit, SettingsThatCannotBeSavedAsTheSessionEndsAreNotReported) {
+  // A folder where the file should go.
+  const std::wstring path = ProgramFolder() + L"ConfigEN.ini";
+  CreateDirectoryW(path.c_str(), nullptr);
+  EXPECT_EXIT(
+      {
+        OpenMonitor(L"Alice");
+        BoxWatcher boxes;
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(frmSkype_Main->Handle(), WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer);
+        // The loop unwinds, taking the quit message that would end a box at once.
+        Application->ProcessMessages();
+        FreeMainWindow();
+        std::fprintf(stderr, "answer %u, boxes %u\n", static_cast<unsigned>(answer),
+                     static_cast<unsigned>(boxes.Wait(1000).size()));
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "answer 1, boxes 0");
+  RemoveDirectoryW(path.c_str());
+}
+
 // Run in a process of its own: the program ends.
 TEST(MainWindowStart, AnyErrorOfTheCreateHandlerIsReportedAndEndsTheProgram) {
   // The banner picture is read whole; that allocation fails.
