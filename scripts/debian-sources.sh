@@ -12,92 +12,108 @@ apt_sources_dir() {
   [ -n "$dir" ] && printf '%s\n' "${dir%/}"
 }
 
+fetch_package_lists() { apt-get update -q; }
+
 # debian_entries <deb|deb-src> <codename>: the entries behind the indexes of
 # that type for Debian's main of codename, in apt's order, as apt names them
 # (Sourcesentry: file:line of a one-line file, file:stanza of a deb822 one).
-# Our own entry is left out: it is no configuration of the machine's.
 debian_entries() {
   local found
   found=$(apt-get indextargets --format '$(SOURCESENTRY)' "Target-Of: $1" \
     "Origin: Debian" "Codename: $2" "Component: main") || return 1
-  printf '%s\n' "$found" | awk 'NF && !/\/velquin-src\.(list|sources):[0-9]+$/ && !seen[$0]++'
+  printf '%s\n' "$found" | awk 'NF && !seen[$0]++'
 }
 
-# deb822_stanza <file> <n>: stanza n as it stands, counted as apt counts
-# them: paragraphs of comments only don't count.
+# deb822_stanza <file> <n>: stanza n as it stands, with its line ends made
+# plain, counted as apt counts them: an empty line (also one of only a
+# carriage return) ends a stanza, and paragraphs of comments only don't
+# count.
 deb822_stanza() {
-  awk -v n="$2" 'BEGIN { RS = "" }
+  sed 's/\r$//' "$1" | awk -v n="$2" 'BEGIN { RS = "" }
     { fields = 0; m = split($0, line, "\n"); for (i = 1; i <= m; i++) if (line[i] !~ /^#/) fields = 1 }
-    fields && ++k == n { print; exit }' "$1"
+    fields && ++k == n { print; exit }'
 }
 
 # source_entry <codename>: the entry our file needs, its file name on the
 # first line and then its text: the machine's Debian entry whole, only its
 # type deb-src. Nothing when source packages are configured already.
 source_entry() {
-  local entry file n stanza
+  local entry file n text
   entry=$(debian_entries deb-src "$1") || return 1
   [ -z "$entry" ] || return 0
   entry=$(debian_entries deb "$1") || return 1
   entry=${entry%%$'\n'*}
   if [ -z "$entry" ]; then
-    echo "no Debian entry for \"$1\" with the component main among apt's sources (apt-get indextargets" \
-         "lists no main index of Origin Debian, Codename $1): add the entry the machine's packages come" \
-         "from, e.g. \"deb http://deb.debian.org/debian $1 main\", to $(apt_sources_dir)," \
+    echo "apt knows no Debian entry for \"$1\" with the component main (apt-get indextargets lists" \
+         "no main index of Origin Debian, Codename $1): add the entry of type deb for the suite $1" \
+         "with the component main that the machine's packages come from to $(apt_sources_dir)," \
          "then run scripts/setup again" >&2
     return 1
   fi
   file=${entry%:*} n=${entry##*:}
   case $file in
     *.sources)
-      stanza=$(deb822_stanza "$file" "$n")
-      ! printf '%s\n' "$stanza" | grep -qiE '^types:(.*[[:space:]])?deb-src([[:space:]]|$)' || return 0
+      text=$(deb822_stanza "$file" "$n")
+      if [ -z "$text" ]; then
+        echo "apt names stanza $n of $file as Debian's entry, but it is not there as apt counts them" >&2
+        return 1
+      fi
+      ! printf '%s\n' "$text" | grep -qiE '^types:(.*[[:space:]])?deb-src([[:space:]]|$)' || return 0
       echo velquin-src.sources
-      printf '%s\n' "$stanza" | awk 'tolower($0) ~ /^types:/ { $0 = "Types: deb-src" } 1'
+      printf '%s\n' "$text" | awk 'tolower($0) ~ /^types:/ { $0 = "Types: deb-src" } 1'
       ;;
     *)
+      text=$(sed -n "${n}{s/\r\$//;p}" "$file")
+      if [ -z "$text" ]; then
+        echo "apt names line $n of $file as Debian's entry, but the line is empty" >&2
+        return 1
+      fi
       echo velquin-src.list
-      sed -n "${n}p" "$file" | sed -E 's/^([[:space:]]*)deb([[:space:]])/\1deb-src\2/'
+      printf '%s\n' "$text" | sed -E 's/^([[:space:]]*)deb([[:space:]])/\1deb-src\2/'
       ;;
   esac
 }
 
-# An entry of ours that apt cannot read (as an earlier setup could derive)
-# stops every apt command, apt-get update too: drop it, it is derived anew.
-drop_unreadable_source_entry() {
-  local dir file
-  dir=$(apt_sources_dir) || return 1
-  ! apt-get indextargets --no-release-info >/dev/null 2>&1 || return 0
-  for file in "$dir"/velquin-src.list "$dir"/velquin-src.sources; do
-    [ -e "$file" ] || continue
-    rm -f "$file"
-    echo "removed $file: apt could not read the sources with it"
-  done
+remove_source_entry() { rm -f "$1"/velquin-src.list "$1"/velquin-src.sources; }
+
+# write_source_entry <sources.list.d> <codename>: our file made what
+# source_entry says, and kept only where apt reads the sources with it;
+# source_entry_written=1 when one was written.
+write_source_entry() {
+  local dir=$1 entry name errors
+  source_entry_written=0
+  entry=$(source_entry "$2") || return 1
+  if [ -z "$entry" ]; then
+    echo "source packages for $2: configured"
+    return 0
+  fi
+  name=${entry%%$'\n'*}
+  printf '%s\n' "${entry#*$'\n'}" >"$dir/$name" || return 1
+  if ! errors=$(apt-get indextargets --no-release-info 2>&1 >/dev/null); then
+    remove_source_entry "$dir"
+    printf '%s\n' "apt cannot read the sources with the source entry derived for $2, so it was removed:" \
+      "${entry#*$'\n'}" "apt said:" "$errors" >&2
+    return 1
+  fi
+  source_entry_written=1
+  echo "source entry for $2, $dir/$name:"
+  sed 's/^/  /' "$dir/$name"
 }
 
-# sync_source_entry <codename>: our file in apt's sources.list.d made what
-# source_entry says, the other spelling removed, and none left when the
-# machine has no Debian entry; source_entry_written=1 when it was written,
-# as apt-get update then has an index to fetch.
-sync_source_entry() {
-  local dir entry name text file status=0
-  source_entry_written=0
+# update_package_lists <codename>: apt's package lists fetched, with our
+# source entry derived anew from the machine's Debian entry. Ours is no
+# configuration of the machine's: it goes before the first update, so that
+# a stale one (unreadable, or its mirror gone) cannot stop that update, and
+# stays only where apt fetches its index.
+update_package_lists() {
+  local dir
   dir=$(apt_sources_dir) || return 1
-  entry=$(source_entry "$1") || status=1
-  name=${entry%%$'\n'*} text=${entry#*$'\n'}
-  for file in "$dir"/velquin-src.list "$dir"/velquin-src.sources; do
-    [ -n "$entry" ] && [ "$file" = "$dir/$name" ] || rm -f "$file"
-  done
-  if [ "$status" -ne 0 ]; then
-    return 1
-  elif [ -z "$entry" ]; then
-    echo "source packages for $1: configured"
-  elif [ "$(cat "$dir/$name" 2>/dev/null)" != "$text" ]; then
-    printf '%s\n' "$text" >"$dir/$name" || return 1
-    source_entry_written=1
-    echo "wrote $dir/$name:"
-    sed 's/^/  /' "$dir/$name"
-  else
-    echo "source packages for $1: $dir/$name"
-  fi
+  remove_source_entry "$dir"
+  fetch_package_lists || return 1
+  write_source_entry "$dir" "$1" || return 1
+  [ "$source_entry_written" -eq 1 ] || return 0
+  fetch_package_lists && return 0
+  remove_source_entry "$dir"
+  echo "apt could not fetch the index of the source entry derived for $1 (see above), so it was removed" >&2
+  return 1
 }

@@ -12,12 +12,14 @@ source "$here/../../scripts/debian-sources.sh"
 lists=$scratch/lists
 mkdir -p "$lists"
 archive() {
-  local base
+  local base component
   base=$lists/$(printf '%s' "${1#*://}" | tr / _)_dists_$2
   printf '%s\n' "Origin: $3" "Label: $3" "Suite: $2" "Codename: $2" \
     "Components: main contrib" "Architectures: amd64" >"${base}_Release"
-  : >"${base}_main_binary-amd64_Packages"
-  : >"${base}_main_source_Sources"
+  for component in main contrib; do
+    : >"${base}_${component}_binary-amd64_Packages"
+    : >"${base}_${component}_source_Sources"
+  done
 }
 archive http://mirror.example.org/debian bookworm Debian
 archive http://mirror.example.org/debian bookworm-updates Debian
@@ -30,46 +32,54 @@ archive http://vendor.example.com/apt bookworm Vendor
 key=/usr/share/keyrings/debian-archive-keyring.gpg
 cases=0
 
+# apt_config <root> [lines...]: an apt of the case's own under root.
+apt_config() {
+  local root=$1
+  shift
+  mkdir -p "$root"/etc/apt/apt.conf.d "$root"/etc/apt/preferences.d "$root"/etc/apt/sources.list.d \
+    "$root"/var/cache/apt "$root"/var/lib/apt/lists "$root"/var/lib/dpkg
+  : >"$root/var/lib/dpkg/status"
+  printf '%s\n' "Dir \"$root/\";" "Dir::State::status \"$root/var/lib/dpkg/status\";" \
+    'APT::Architecture "amd64";' 'APT::Architectures { "amd64"; };' "$@" >"$root/apt.conf"
+  export APT_CONFIG=$root/apt.conf
+}
+
 # check <name> <expected> <file=content>...: with these files under the
-# case's etc/apt, what setup does (drop_unreadable_source_entry, then
-# sync_source_entry bookworm) leaves our file as expected, given as
+# case's etc/apt, what setup does (update_package_lists bookworm, over the
+# lists made above) leaves our file as expected, given as
 # velquin-src.list=<text> or velquin-src.sources=<text>, or "none" (source
-# packages configured), or FAIL (no Debian entry to take one from).
+# packages configured), or FAIL:<what it says> (nothing written).
 check() {
-  local name=$1 expected=$2 file status before
+  local name=$1 expected=$2 file status
   local root=$scratch/case$((cases += 1))
   local parts=$root/etc/apt/sources.list.d
   shift 2
-  mkdir -p "$root"/etc/apt/apt.conf.d "$root"/etc/apt/preferences.d "$parts" "$root"/var/cache/apt
-  printf '%s\n' "Dir \"$root/\";" "Dir::State::lists \"$lists/\";" \
-    'APT::Architecture "amd64";' 'APT::Architectures { "amd64"; };' >"$root/apt.conf"
-  export APT_CONFIG=$root/apt.conf
+  apt_config "$root" "Dir::State::lists \"$lists/\";"
   if [ "$(apt_sources_dir 2>/dev/null)" != "$parts" ]; then
     fail_check "$name: apt's sources.list.d is not the case's own"
     return
   fi
   for file in "$@"; do printf '%s\n' "${file#*=}" >"$root/etc/apt/${file%%=*}"; done
-  before=$(cat "$parts/${expected%%=*}" 2>/dev/null)
 
-  drop_unreadable_source_entry >"$root/out" 2>"$root/err" &&
-    sync_source_entry bookworm >>"$root/out" 2>>"$root/err"
+  # The lists are there already: no update fetches them.
+  fetch_package_lists() { :; }
+  update_package_lists bookworm >"$root/out" 2>"$root/err"
   status=$?
+  unset -f fetch_package_lists
   case $expected in
-    FAIL | none)
-      if [ "$expected" = FAIL ]; then
-        expect_eq "$name: fails" 1 "$status"
-        expect "$name: says why" grep -q 'no Debian entry for "bookworm"' "$root/err"
-      else
+    FAIL:* | none)
+      if [ "$expected" = none ]; then
         expect_eq "$name: succeeds" 0 "$status"
+      else
+        expect_eq "$name: fails" 1 "$status"
+        expect "$name: says why" grep -qF "${expected#FAIL:}" "$root/err"
       fi
       expect_eq "$name: ours removed, none written" "" "$(ls "$parts" | grep velquin-src)"
       ;;
     *)
-      expect_eq "$name: succeeds" 0 "$status"
+      expect_eq "$name: succeeds" 0 "$status" || sed 's/^/    /' "$root/err" >&2
       expect_eq "$name: only ours in its form" "${expected%%=*}" "$(ls "$parts" | grep velquin-src)"
       expect_eq "$name" "${expected#*=}" "$(cat "$parts/${expected%%=*}" 2>/dev/null)"
-      expect_eq "$name: written only when it changed" \
-        "$([ "$before" = "${expected#*=}" ] && echo 0 || echo 1)" "${source_entry_written:-}"
       if ! apt-cache policy >/dev/null 2>"$root/apt-err"; then
         fail_check "$name: apt cannot read the sources with ours"
         sed 's/^/    /' "$root/apt-err" >&2
@@ -154,6 +164,26 @@ Suites: bookworm
 Components: main"
 done
 
+# apt counts a line of only a carriage return as the end of a stanza.
+check "a deb822 file with CRLF line ends, Debian's stanza second" \
+"velquin-src.sources=Types: deb-src
+URIs: http://mirror.example.org/debian
+Suites: bookworm
+Components: main" \
+"sources.list.d/debian.sources=$(printf '%s\r\n' 'Types: deb' 'URIs: http://mirror.example.org/debian-security' \
+  'Suites: bookworm-security' 'Components: main' '' 'Types: deb' 'URIs: http://mirror.example.org/debian' \
+  'Suites: bookworm' 'Components: main')"
+
+check "a Debian entry with only contrib before the one with main" \
+"velquin-src.list=deb-src http://second.example.org/debian bookworm main" \
+"sources.list=deb http://mirror.example.org/debian bookworm contrib
+deb http://second.example.org/debian bookworm main"
+
+check "of two Debian entries, the first is taken" \
+"velquin-src.list=deb-src http://second.example.org/debian bookworm main" \
+"sources.list=deb http://second.example.org/debian bookworm main
+deb http://mirror.example.org/debian bookworm main"
+
 check "source packages configured in the stanza: ours removed" none \
 "sources.list.d/debian.sources=Types: deb deb-src
 URIs: http://mirror.example.org/debian
@@ -177,7 +207,7 @@ URIs: http://src.example.org/debian
 Suites: bookworm
 Components: main"
 
-check "an entry of ours as it should be is left as it is" \
+check "an entry of ours as it should be stays so" \
 "velquin-src.list=deb-src http://mirror.example.org/debian bookworm main" \
 "sources.list=deb http://mirror.example.org/debian bookworm main" \
 "sources.list.d/velquin-src.list=deb-src http://mirror.example.org/debian bookworm main"
@@ -193,13 +223,83 @@ Signed-By: $key
 Suites: bookworm
 Components: main"
 
-check "only updates and security, and an entry of ours from before" FAIL \
+nodebian='apt knows no Debian entry for "bookworm"'
+check "only updates and security, and an entry of ours from before" "FAIL:$nodebian" \
 "sources.list=deb http://mirror.example.org/debian bookworm-updates main
 deb http://mirror.example.org/debian-security bookworm-security main" \
 "sources.list.d/velquin-src.list=deb-src http://mirror.example.org/debian bookworm main"
 
 # The machine's own Debian entries must not be seen.
-check "no sources at all" FAIL
+check "no sources at all" "FAIL:$nodebian"
+
+# A derived entry that apt cannot read with the machine's sources (what
+# the earlier parsing derived from the snapshot line) does not stay.
+source_entry() { printf '%s\n' velquin-src.list "deb-src [signed-by=$key] $snapshot bookworm main"; }
+check "a derived entry that apt cannot read is removed again" \
+"FAIL:apt cannot read the sources with the source entry derived for bookworm" \
+"sources.list=deb [check-valid-until=no signed-by=$key] $snapshot bookworm main"
+source "$here/../../scripts/debian-sources.sh"
+
+# With apt-get update itself, over archives in folders of the test's own.
+# repository <folder> [Sources]: Debian's bookworm there, with a Packages
+# index and, when asked, a Sources index holding libjpeg-turbo.
+repository() {
+  local dists=$1/dists/bookworm index
+  mkdir -p "$dists/main/binary-amd64" "$dists/main/source"
+  printf '%s\n' "Package: libjpeg62-turbo" "Version: 1:2.1.5-2" "Architecture: amd64" \
+    "Source: libjpeg-turbo" "Filename: pool/main/libj/libjpeg62-turbo_2.1.5-2_amd64.deb" \
+    "Size: 1" "SHA256: 0000000000000000000000000000000000000000000000000000000000000000" \
+    "Description: JPEG runtime library" >"$dists/main/binary-amd64/Packages"
+  if [ "${2:-}" = Sources ]; then
+    printf '%s\n' "Package: libjpeg-turbo" "Binary: libjpeg62-turbo" "Version: 1:2.1.5-2" \
+      "Maintainer: Nobody <nobody@example.org>" "Architecture: any" "Directory: pool/main/libj/libjpeg-turbo" \
+      "Files:" " 00000000000000000000000000000000 1 libjpeg-turbo_2.1.5-2.dsc" >"$dists/main/source/Sources"
+  fi
+  {
+    printf '%s\n' "Origin: Debian" "Label: Debian" "Suite: stable" "Codename: bookworm" \
+      "Date: Sat, 10 Jun 2023 08:55:33 UTC" "Architectures: amd64" "Components: main" "SHA256:"
+    for index in main/binary-amd64/Packages main/source/Sources; do
+      [ -f "$dists/$index" ] || continue
+      printf ' %s %s %s\n' "$(sha256sum <"$dists/$index" | cut -d' ' -f1)" "$(stat -c %s "$dists/$index")" "$index"
+    done
+  } >"$dists/Release"
+}
+repository "$scratch/repository" Sources
+# A mirror that lost its Sources index since its Release file was made.
+repository "$scratch/sources-lost" Sources
+rm "$scratch/sources-lost/dists/bookworm/main/source/Sources"
+
+# check_update <name> <repository> <expected>: ours an entry whose mirror
+# is gone, the machine's Debian entry in the repository; what setup does
+# leaves ours as expected (a one-line text, or FAIL:<what it says>).
+check_update() {
+  local name=$1 expected=$3 status
+  local root=$scratch/case$((cases += 1))
+  local parts=$root/etc/apt/sources.list.d
+  apt_config "$root" 'APT::Sandbox::User "root";'
+  echo "deb [trusted=yes] file:$2 bookworm main" >"$root/etc/apt/sources.list"
+  echo "deb-src [trusted=yes] file:$scratch/gone bookworm main" >"$parts/velquin-src.list"
+  update_package_lists bookworm >"$root/out" 2>&1
+  status=$?
+  case $expected in
+    FAIL:*)
+      expect_eq "$name: fails" 1 "$status"
+      expect "$name: says why" grep -qF "${expected#FAIL:}" "$root/out"
+      expect_eq "$name: ours removed, none written" "" "$(ls "$parts")"
+      expect_not "$name: apt's sources read as before" ! apt-get indextargets --no-release-info
+      ;;
+    *)
+      expect_eq "$name: succeeds" 0 "$status" || sed 's/^/    /' "$root/out" >&2
+      expect_eq "$name" "$expected" "$(cat "$parts/velquin-src.list" 2>/dev/null)"
+      expect_not "$name: the source package is there" ! apt-get source --print-uris -q libjpeg-turbo
+      ;;
+  esac
+}
+
+check_update "an entry of ours whose mirror is gone is derived anew" "$scratch/repository" \
+  "deb-src [trusted=yes] file:$scratch/repository bookworm main"
+check_update "a derived entry whose index cannot be fetched is removed again" "$scratch/sources-lost" \
+  "FAIL:apt could not fetch the index of the source entry derived for bookworm"
 
 unset APT_CONFIG
 finish
