@@ -31,7 +31,8 @@ descends_from() {
   return 1
 }
 
-demo_display() { sed -n 's/^display \(:[0-9]*\) .*/\1/p' "$demo_log"; }
+# The log appears once the demo's script has started.
+demo_display() { [ -e "$demo_log" ] && sed -n 's/^display \(:[0-9]*\) .*/\1/p' "$demo_log"; }
 demo_window_shows() { [ -n "$(DISPLAY=$(demo_display) xdotool search --name '^Mirquel$' 2>/dev/null)" ]; }
 demo_runs() { alive "$demo_script" && demo_window_shows; }
 
@@ -68,6 +69,8 @@ second=$(timeout 300 env -u DISPLAY scripts/run 2>&1)
 expect_eq "a second scripts/run ends at once" 0 "$?"
 expect "saying that the demo runs, and where" grep -qF \
   "demo runs already in $(cd "$RUN_DIR" && pwd -P) (scripts/run, process $demo_script) on display $(demo_display);" <<<"$second"
+expect "naming what quits it in both interface languages" grep -qF \
+  'Quit it ("退 出" / "Exit", or "退出软件" / "Exit" in its tray icon'"'"'s menu)' <<<"$second"
 expect "the demo survives a second scripts/run" demo_runs
 
 timeout 900 scripts/bench --runs 1 bench_start >"$scratch/bench.log" 2>&1 ||
