@@ -12,7 +12,7 @@ apt_sources_dir() {
   [ -n "$dir" ] && printf '%s\n' "${dir%/}"
 }
 
-fetch_package_lists() { apt-get update -q; }
+fetch_package_lists() { apt-get update -q "$@"; }
 
 # debian_entries <deb|deb-src> <codename>: the entries behind the indexes of
 # that type for Debian's main of codename, in apt's order, as apt names them
@@ -104,12 +104,13 @@ write_source_entry() {
 # source entry derived anew from the machine's Debian entry. Ours is no
 # configuration of the machine's: it goes before the first update, so that
 # a stale one (unreadable, or its mirror gone) cannot stop that update, and
-# stays only where apt fetches its index.
+# stays only where apt fetches its index. The first update keeps the lists
+# of entries gone meanwhile, so that ours is not fetched whole again.
 update_package_lists() {
   local dir
   dir=$(apt_sources_dir) || return 1
   remove_source_entry "$dir"
-  fetch_package_lists || return 1
+  fetch_package_lists -o APT::Get::List-Cleanup=false || return 1
   write_source_entry "$dir" "$1" || return 1
   [ "$source_entry_written" -eq 1 ] || return 0
   fetch_package_lists && return 0
