@@ -6,59 +6,22 @@
 // Wine session; the labels are those of either interface language.
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <initializer_list>
 #include <string>
-#include <thread>
+
+#include "WindowSearch.h"
 
 namespace {
 
-constexpr int kJapanese = 3;  // its place in the language lists
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
-
-// Whether the condition holds within two minutes (a loaded machine).
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return true;
-}
-
-struct Search {
-  const wchar_t* className;
-  const std::function<bool(HWND)>* accept;
-  HWND found;
-};
-
-BOOL CALLBACK Visit(HWND window, LPARAM data) {
-  auto& search = *reinterpret_cast<Search*>(data);
-  wchar_t name[128] = {};
-  GetClassNameW(window, name, 128);
-  if (std::wstring(name) != search.className || !(*search.accept)(window)) return TRUE;
-  search.found = window;
-  return FALSE;
-}
-
-// The first descendant of the class that the test accepts.
-HWND Child(HWND parent, const wchar_t* className, const std::function<bool(HWND)>& accept) {
-  Search search{className, &accept, nullptr};
-  EnumChildWindows(parent, Visit, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+constexpr int kJapanese = 3;      // its place in the language lists
+constexpr DWORD kPatience = 120000;  // a loaded machine's
 
 HWND Labelled(HWND parent, const wchar_t* className, std::initializer_list<const wchar_t*> labels) {
-  return Child(parent, className, [&](HWND window) {
+  return ChildWindow(parent, className, [&](HWND window) {
+    const std::wstring text = WindowTextOf(window);
     for (const wchar_t* label : labels)
-      if (TextOf(window) == label) return true;
+      if (text == label) return true;
     return false;
   });
 }
@@ -72,13 +35,13 @@ int Fail(const char* what) {
 
 int main() {
   HWND main = nullptr;
-  if (!WaitFor([&] { return IsWindowVisible(main = FindWindowW(L"TfrmSkype_Main.UnicodeClass", nullptr)); }))
+  if (!WaitFor([&] { return IsWindowVisible(main = FindWindowW(L"TfrmSkype_Main.UnicodeClass", nullptr)); }, kPatience))
     return Fail("Velquin's main window did not show");
 
   // The send language's box lies above the receive language's.
   RECT upper{};
   HWND sendBox = nullptr;
-  Child(main, L"TUcComboBox.UnicodeClass", [&](HWND box) {
+  ChildWindow(main, L"TUcComboBox.UnicodeClass", [&](HWND box) {
     RECT r{};
     GetWindowRect(box, &r);
     if (!sendBox || r.top < upper.top) {
@@ -101,19 +64,21 @@ int main() {
   PostMessageW(start, BM_CLICK, 0, 0);
 
   HWND monitor = nullptr;
-  if (!WaitFor([&] {
-        const HWND bob = FindWindowW(L"TConversationForm.UnicodeClass", L"Bob Smith");
-        return bob && (monitor = FindWindowExW(bob, nullptr, L"TfrmSkype_Monitor.UnicodeClass", L"Bob Smith"));
-      }))
+  if (!WaitFor(
+          [&] {
+            const HWND bob = FindWindowW(L"TConversationForm.UnicodeClass", L"Bob Smith");
+            return bob && (monitor = FindWindowExW(bob, nullptr, L"TfrmSkype_Monitor.UnicodeClass", L"Bob Smith"));
+          },
+          kPatience))
     return Fail("no monitor window over Bob Smith's conversation");
-  const HWND input = Child(monitor, L"TUcRichEdit.UnicodeClass",
-                           [](HWND edit) { return (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0; });
+  const HWND input = ChildWindow(monitor, L"TUcRichEdit.UnicodeClass",
+                                 [](HWND edit) { return (GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0; });
   if (!input) return Fail("no input box in the monitor");
   for (const wchar_t c : std::wstring(L"你好")) PostMessageW(input, WM_CHAR, c, 1);
   PostMessageW(input, WM_KEYDOWN, VK_RETURN, 0x001C0001);
   PostMessageW(input, WM_KEYUP, VK_RETURN, 0xC01C0001);
 
-  if (!WaitFor([] { return IsWindowVisible(FindWindowW(L"TfrmConfirm.UnicodeClass", nullptr)); }))
+  if (!WaitFor([] { return IsWindowVisible(FindWindowW(L"TfrmConfirm.UnicodeClass", nullptr)) != 0; }, kPatience))
     return Fail("the confirmation dialog did not show");
   return 0;
 }

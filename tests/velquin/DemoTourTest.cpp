@@ -54,7 +54,7 @@ HWND PlacedMonitor(HWND conversation, const std::wstring& name) {
 // The monitor's display and input box: its rich edits, the display on top.
 HWND RichEditOf(HWND monitor, bool input) {
   HWND found = nullptr;
-  VelquinProgram::Child(monitor, kRichEditClass, [&](HWND edit) {
+  ChildWindow(monitor, kRichEditClass, [&](HWND edit) {
     if (IsWindowVisible(edit) && (!found || (RectOf(edit).top > RectOf(found).top) == input)) found = edit;
     return false;
   });
@@ -109,7 +109,7 @@ TEST(DemoTour, TranslatesBothWaysShowsTheHistoryAndExitsFromTheTray) {
   const HWND bob = demo.Window(kConversationClass, L"Bob Smith");
   const HWND group = demo.Window(kConversationClass, L"Carol King, Dave Wu");
   ASSERT_TRUE(alice && bob && group);
-  ClickAt(CenterOf(VelquinProgram::Child(main, L"TUcBitBtn.UnicodeClass", L"启动翻译")));
+  ClickAt(CenterOf(ChildWindow(main, L"TUcBitBtn.UnicodeClass", L"启动翻译")));
   const HWND aliceMonitor = PlacedMonitor(alice, L"Alice Liddell");
   const HWND bobMonitor = PlacedMonitor(bob, L"Bob Smith");
   const HWND groupMonitor = PlacedMonitor(group, L"Carol King, Dave Wu");
@@ -167,7 +167,7 @@ TEST(DemoTour, TranslatesBothWaysShowsTheHistoryAndExitsFromTheTray) {
 
   // Bob's history in Brevlon, from the monitor's last tool button.
   const HWND toolBar =
-      VelquinProgram::Child(bobMonitor, L"TUcToolBar.UnicodeClass", [](HWND bar) { return IsWindowVisible(bar) != 0; });
+      ChildWindow(bobMonitor, L"TUcToolBar.UnicodeClass", [](HWND bar) { return IsWindowVisible(bar) != 0; });
   ASSERT_NE(toolBar, nullptr);
   const auto buttons = static_cast<int>(SendMessageW(toolBar, TB_BUTTONCOUNT, 0, 0));
   const auto size = static_cast<DWORD>(SendMessageW(toolBar, TB_GETBUTTONSIZE, 0, 0));
@@ -175,10 +175,10 @@ TEST(DemoTour, TranslatesBothWaysShowsTheHistoryAndExitsFromTheTray) {
   ClickAt({bar.left + (buttons - 1) * LOWORD(size) + LOWORD(size) / 2, bar.top + HIWORD(size) / 2});
   HWND brevlon = nullptr;
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(brevlon = FindWindowW(L"TfrmBrevlon.UnicodeClass", nullptr)); }));
-  const HWND history = VelquinProgram::Child(brevlon, kRichEditClass);
+  const HWND history = ChildWindow(brevlon, kRichEditClass);
   EXPECT_TRUE(Shows(history, L"{ [en] 你好，很高兴认识你 }"));
   EXPECT_TRUE(Shows(history, L"Nice to meet you too"));
-  const HWND partners = VelquinProgram::Child(brevlon, L"TUcListBox.UnicodeClass");
+  const HWND partners = ChildWindow(brevlon, L"TUcListBox.UnicodeClass");
   wchar_t partner[64] = {};
   SendMessageW(partners, LB_GETTEXT, SendMessageW(partners, LB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(partner));
   EXPECT_STREQ(partner, L"bob.smith");

@@ -56,9 +56,9 @@ TEST(VelquinLanguageFolder, AnUnreadableLanguageFileOrAFolderSoNamedDoesNotStopT
   ASSERT_NE(main, nullptr);
   // The readable language file gives the English interface, and the
   // language boxes list the English names of the translation languages.
-  const HWND exitButton = program.Child(main, L"TUcBitBtn.UnicodeClass", L"Exit");
+  const HWND exitButton = ChildWindow(main, L"TUcBitBtn.UnicodeClass", L"Exit");
   EXPECT_NE(exitButton, nullptr);
-  const HWND sendBox = program.Child(main, L"TUcComboBox.UnicodeClass", std::wstring());
+  const HWND sendBox = ChildWindow(main, L"TUcComboBox.UnicodeClass", std::wstring());
   ASSERT_NE(sendBox, nullptr);
   const std::vector<std::wstring> languages = ComboBoxItems(sendBox);
   ASSERT_FALSE(languages.empty());

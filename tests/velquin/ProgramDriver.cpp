@@ -6,12 +6,6 @@
 
 namespace {
 
-std::wstring ClassOf(HWND window) {
-  wchar_t name[128] = {};
-  GetClassNameW(window, name, 128);
-  return name;
-}
-
 std::wstring Today() {
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -21,17 +15,6 @@ std::wstring Today() {
 }
 
 }  // namespace
-
-std::wstring WindowTextOf(HWND window) {
-  DWORD_PTR length = 0;
-  SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kProgramTimeout, &length);
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, kProgramTimeout,
-                      &copied);
-  text.resize(text.find(L'\0'));
-  return text;
-}
 
 VelquinProgram::VelquinProgram(const wchar_t* program, std::initializer_list<const wchar_t*> more,
                                const std::wstring& folder)
@@ -74,7 +57,7 @@ HWND VelquinProgram::Window(const std::wstring& className, const std::wstring& t
         auto& s = *reinterpret_cast<Search*>(data);
         DWORD pid = 0;
         GetWindowThreadProcessId(window, &pid);
-        if (pid != s.pid || !IsWindowVisible(window) || ClassOf(window) != s.className) return TRUE;
+        if (pid != s.pid || !IsWindowVisible(window) || WindowClassOf(window) != s.className) return TRUE;
         if (!s.title.empty() && WindowTextOf(window) != s.title) return TRUE;
         s.found = window;
         return FALSE;
@@ -87,28 +70,6 @@ HWND VelquinProgram::WaitForWindow(const std::wstring& className, const std::wst
   HWND window = nullptr;
   WaitFor([&] { return (window = Window(className, title)) != nullptr; });
   return window;
-}
-
-HWND VelquinProgram::Child(HWND parent, const std::wstring& className, const std::wstring& text) {
-  return Child(parent, className, [&](HWND window) { return text.empty() || WindowTextOf(window) == text; });
-}
-
-HWND VelquinProgram::Child(HWND parent, const std::wstring& className, const std::function<bool(HWND)>& wanted) {
-  struct Search {
-    const std::wstring& className;
-    const std::function<bool(HWND)>& wanted;
-    HWND found;
-  } search{className, wanted, nullptr};
-  EnumChildWindows(
-      parent,
-      [](HWND window, LPARAM data) -> BOOL __attribute__((stdcall)) {
-        auto& s = *reinterpret_cast<Search*>(data);
-        if (ClassOf(window) != s.className || !s.wanted(window)) return TRUE;
-        s.found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 int VelquinProgram::WaitForExit() const {

@@ -5,27 +5,11 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <initializer_list>
 #include <string>
 
 #include "TestEnvironment.h"
-
-// How long a program gets for starting, answering and ending.
-inline constexpr DWORD kProgramTimeout = 20000;
-
-// A window's text, also a control's of another process.
-std::wstring WindowTextOf(HWND window);
-
-// Polls until Pred holds or the time is up; Pred's last answer.
-template <class P> bool WaitFor(P pred, DWORD ms = kProgramTimeout) {
-  const DWORD end = GetTickCount() + ms;
-  while (!pred()) {
-    if (static_cast<LONG>(GetTickCount() - end) >= 0) return pred();
-    Sleep(20);
-  }
-  return true;
-}
+#include "WindowSearch.h"
 
 class VelquinProgram {
  public:
@@ -49,8 +33,6 @@ class VelquinProgram {
   // the title, when one is given).
   HWND Window(const std::wstring& className, const std::wstring& title = {}) const;
   HWND WaitForWindow(const std::wstring& className, const std::wstring& title = {}) const;
-  static HWND Child(HWND parent, const std::wstring& className, const std::wstring& text = {});
-  static HWND Child(HWND parent, const std::wstring& className, const std::function<bool(HWND)>& wanted);
 
   // The exit code once the program has ended, or -1.
   int WaitForExit() const;

@@ -20,15 +20,15 @@ std::wstring HintText(const wchar_t* key) {
 
 // A monitor window's rich edit: its display (read-only) or its input box.
 HWND RichEditOf(HWND monitor, bool input) {
-  return VelquinProgram::Child(monitor, kRichEditClass, [&](HWND edit) {
+  return ChildWindow(monitor, kRichEditClass, [&](HWND edit) {
     return ((GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0) == input;
   });
 }
 
 // Starts translation from the main window and returns the monitor window
 // laid over the conversation, or null.
-HWND StartTranslation(const VelquinProgram& program, HWND main, HWND conversation, const std::wstring& name) {
-  PostMessageW(program.Child(main, L"TUcBitBtn.UnicodeClass", L"启动翻译"), BM_CLICK, 0, 0);
+HWND StartTranslation(HWND main, HWND conversation, const std::wstring& name) {
+  PostMessageW(ChildWindow(main, L"TUcBitBtn.UnicodeClass", L"启动翻译"), BM_CLICK, 0, 0);
   HWND monitor = nullptr;
   WaitFor([&] {
     return (monitor = FindWindowExW(conversation, nullptr, L"TfrmSkype_Monitor.UnicodeClass", name.c_str())) != nullptr;
@@ -49,10 +49,10 @@ TEST(VelquinProgram, ExitStoresTheLanguageChoicesForTheNextStart) {
   const HWND main = program.WaitForWindow(kMainClass);
   ASSERT_NE(main, nullptr);
   // The send box holds the first language by default, the receive box the third.
-  const HWND sendBox = program.Child(main, kComboClass, [](HWND box) { return SendMessageW(box, CB_GETCURSEL, 0, 0) == 0; });
+  const HWND sendBox = ChildWindow(main, kComboClass, [](HWND box) { return SendMessageW(box, CB_GETCURSEL, 0, 0) == 0; });
   ASSERT_NE(sendBox, nullptr);
   SendMessageW(sendBox, CB_SETCURSEL, 5, 0);
-  const HWND exitButton = program.Child(main, L"TUcBitBtn.UnicodeClass", L"退       出");
+  const HWND exitButton = ChildWindow(main, L"TUcBitBtn.UnicodeClass", L"退       出");
   ASSERT_NE(exitButton, nullptr);
   PostMessageW(exitButton, BM_CLICK, 0, 0);
   ASSERT_EQ(program.WaitForExit(), 0);
@@ -92,7 +92,7 @@ TEST(VelquinProgram, StoresHistoryInAProgramDirectoryOutsideTheSystemCodePage) {
   program.Start();
   const HWND main = program.WaitForWindow(kMainClass);
   ASSERT_NE(main, nullptr);
-  const HWND monitor = StartTranslation(program, main, conversation, L"Alice");
+  const HWND monitor = StartTranslation(main, conversation, L"Alice");
   ASSERT_NE(monitor, nullptr);
   const HWND input = RichEditOf(monitor, true);
   ASSERT_NE(input, nullptr);
@@ -136,8 +136,8 @@ TEST(VelquinProgram, WithoutTheEnginesEntryPointEveryTranslationFailsAndTheMessa
     }
     program.Start();
     const HWND main = program.WaitForWindow(kMainClass);
-  ASSERT_NE(main, nullptr);
-  const HWND monitor = StartTranslation(program, main, conversation, L"Alice");
+    ASSERT_NE(main, nullptr);
+    const HWND monitor = StartTranslation(main, conversation, L"Alice");
     ASSERT_NE(monitor, nullptr);
     const HWND input = RichEditOf(monitor, true), display = RichEditOf(monitor, false);
     ASSERT_TRUE(input && display);
