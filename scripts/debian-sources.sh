@@ -74,14 +74,14 @@ source_entry() {
   esac
 }
 
+# Our entry in sources.list.d (Dir), in either spelling.
 remove_source_entry() { rm -f "$1"/velquin-src.list "$1"/velquin-src.sources; }
+source_entry_present() { [ -e "$1/velquin-src.list" ] || [ -e "$1/velquin-src.sources" ]; }
 
 # write_source_entry <sources.list.d> <codename>: our file made what
-# source_entry says, and kept only where apt reads the sources with it;
-# source_entry_written=1 when one was written.
+# source_entry says, and kept only where apt reads the sources with it.
 write_source_entry() {
   local dir=$1 entry name errors
-  source_entry_written=0
   entry=$(source_entry "$2") || return 1
   if [ -z "$entry" ]; then
     echo "source packages for $2: configured"
@@ -95,7 +95,6 @@ write_source_entry() {
       "${entry#*$'\n'}" "apt said:" "$errors" >&2
     return 1
   fi
-  source_entry_written=1
   echo "source entry for $2, $dir/$name:"
   sed 's/^/  /' "$dir/$name"
 }
@@ -112,7 +111,7 @@ update_package_lists() {
   remove_source_entry "$dir"
   fetch_package_lists -o APT::Get::List-Cleanup=false || return 1
   write_source_entry "$dir" "$1" || return 1
-  [ "$source_entry_written" -eq 1 ] || return 0
+  source_entry_present "$dir" || return 0
   fetch_package_lists && return 0
   remove_source_entry "$dir"
   echo "apt could not fetch the index of the source entry derived for $1 (see above), so it was removed" >&2

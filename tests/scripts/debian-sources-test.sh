@@ -62,10 +62,11 @@ check() {
   for file in "$@"; do printf '%s\n' "${file#*=}" >"$root/etc/apt/${file%%=*}"; done
 
   # The lists are there already: no update fetches them.
-  fetch_package_lists() { :; }
-  update_package_lists bookworm >"$root/out" 2>"$root/err"
+  (
+    fetch_package_lists() { :; }
+    update_package_lists bookworm
+  ) >"$root/out" 2>"$root/err"
   status=$?
-  unset -f fetch_package_lists
   case $expected in
     FAIL:* | none)
       if [ "$expected" = none ]; then
